@@ -2,9 +2,9 @@
 
 #include "loom/clap/descriptor.hpp"
 #include "loom/clap/wrapper.hpp"
+#include "loom/core/param_address.hpp"
+#include "loom/core/param_text.hpp"
 #include "loom/core/state.hpp"
-#include "param_id.hpp"
-#include "param_text.hpp"
 
 #include <cstring>
 #include <string>
@@ -32,7 +32,7 @@ clap_param_info_flags flags_of(const ParamInfo& info) noexcept {
     case ParamKind::Choice:
         return CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_ENUM;
     case ParamKind::Toggle:
-        return CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_AUTOMATABLE | (info.id == "bypass" ? CLAP_PARAM_IS_BYPASS : 0);
+        return CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_AUTOMATABLE | (is_bypass(info) ? CLAP_PARAM_IS_BYPASS : 0);
     case ParamKind::ReadOnly:
         return CLAP_PARAM_IS_READONLY;
     }
@@ -43,55 +43,39 @@ clap_param_info_flags flags_of(const ParamInfo& info) noexcept {
 
 std::uint32_t params_count(const clap_plugin_t* plugin) noexcept {
     const Wrapper* w = Wrapper::from(plugin);
-    if (w == nullptr) return 0;
-    std::uint32_t count = 0;
-    for (std::size_t i = 0; i < w->param_set.size(); ++i)
-        count += w->param_set.at(i).info().per_channel ? w->channel_count : 1;
-    return count;
+    return w == nullptr ? 0 : param_id_count(w->param_set, w->channel_count);
 }
 
 bool params_get_info(const clap_plugin_t* plugin, std::uint32_t index, clap_param_info_t* info) noexcept {
     const Wrapper* w = Wrapper::from(plugin);
     if (w == nullptr || info == nullptr) return false;
 
-    // Walk the set, each per-channel parameter expanded in place, channel 0 first.
-    std::uint32_t remaining = index;
-    for (std::size_t i = 0; i < w->param_set.size(); ++i) {
-        const ParamInfo& p = w->param_set.at(i).info();
-        const std::uint32_t entries = p.per_channel ? w->channel_count : 1;
-        if (remaining >= entries) {
-            remaining -= entries;
-            continue;
-        }
-        const std::uint32_t channel = remaining;
-        *info = clap_param_info_t{};
-        info->id = encode_id(i, channel);
-        info->flags = flags_of(p);
-        info->cookie = nullptr;
-        if (p.per_channel) {
-            const std::string number = std::to_string(channel + 1);
-            copy_text(info->name, sizeof info->name, std::string(p.name) + ' ' + number);
-            copy_text(info->module, sizeof info->module,
-                      p.group.empty() ? "Channel " + number : std::string(p.group) + "/Channel " + number);
-        } else {
-            copy_text(info->name, sizeof info->name, p.name);
-            copy_text(info->module, sizeof info->module, p.group);
-        }
-        info->min_value = static_cast<double>(p.min);
-        info->max_value = static_cast<double>(p.max);
-        info->default_value = static_cast<double>(p.default_value);
-        return true;
+    const std::optional<ParamAddress> address = param_address_at(w->param_set, w->channel_count, index);
+    if (!address) return false;
+    const ParamInfo& p = w->param_set.at(address->index).info();
+    *info = clap_param_info_t{};
+    info->id = encode_param_id(address->index, address->channel);
+    info->flags = flags_of(p);
+    info->cookie = nullptr;
+    copy_text(info->name, sizeof info->name, param_display_name(w->param_set, *address));
+    if (p.per_channel) {
+        const std::string channel = "Channel " + std::to_string(address->channel + 1);
+        copy_text(info->module, sizeof info->module, p.group.empty() ? channel : std::string(p.group) + '/' + channel);
+    } else {
+        copy_text(info->module, sizeof info->module, p.group);
     }
-    return false;
+    info->min_value = static_cast<double>(p.min);
+    info->max_value = static_cast<double>(p.max);
+    info->default_value = static_cast<double>(p.default_value);
+    return true;
 }
 
 bool params_get_value(const clap_plugin_t* plugin, clap_id id, double* out) noexcept {
     const Wrapper* w = Wrapper::from(plugin);
     if (w == nullptr || out == nullptr) return false;
-    const std::optional<ParamAddress> address = decode_id(w->param_set, w->channel_count, id);
+    const std::optional<ParamAddress> address = decode_param_id(w->param_set, w->channel_count, id);
     if (!address) return false;
-    const Param& param = w->param_set.at(address->index);
-    *out = static_cast<double>(param.info().per_channel ? param.get_ch(address->channel) : param.get());
+    *out = static_cast<double>(param_value(w->param_set, *address));
     return true;
 }
 
@@ -99,7 +83,7 @@ bool params_value_to_text(const clap_plugin_t* plugin, clap_id id, double value,
                           std::uint32_t size) noexcept {
     const Wrapper* w = Wrapper::from(plugin);
     if (w == nullptr || buffer == nullptr) return false;
-    const std::optional<ParamAddress> address = decode_id(w->param_set, w->channel_count, id);
+    const std::optional<ParamAddress> address = decode_param_id(w->param_set, w->channel_count, id);
     if (!address) return false;
     if (size == 0) return true;
     copy_text(buffer, size, w->param_set.at(address->index).info().display(static_cast<float>(value)));
@@ -109,7 +93,7 @@ bool params_value_to_text(const clap_plugin_t* plugin, clap_id id, double value,
 bool params_text_to_value(const clap_plugin_t* plugin, clap_id id, const char* text, double* out) noexcept {
     const Wrapper* w = Wrapper::from(plugin);
     if (w == nullptr || text == nullptr || out == nullptr) return false;
-    const std::optional<ParamAddress> address = decode_id(w->param_set, w->channel_count, id);
+    const std::optional<ParamAddress> address = decode_param_id(w->param_set, w->channel_count, id);
     if (!address) return false;
     const std::optional<double> value = text_to_value(w->param_set.at(address->index).info(), text);
     if (!value) return false;

@@ -1,8 +1,8 @@
 #include "loom/clap/wrapper.hpp"
 
-#include "flush_to_zero.hpp"
 #include "loom/clap/extensions.hpp"
-#include "param_id.hpp"
+#include "loom/core/flush_to_zero.hpp"
+#include "loom/core/param_address.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -12,11 +12,6 @@
 namespace loom::clap {
 
 namespace {
-
-// The channel range and starting count from the first input bus; 1..64 and 2 without one.
-ChannelRange input_range(const Layout& layout) noexcept {
-    return layout.inputs.empty() ? ChannelRange{1, MAX_CHANNELS} : channel_range(layout.inputs.front().channels);
-}
 
 // Sizes the plug-in for the stored sample rate, block size and channel count, then reads
 // its latency and tail without announcing them: the host reads them after activation itself.
@@ -208,15 +203,9 @@ bool Wrapper::apply_events(const clap_input_events_t* events) noexcept {
             continue;
         const auto* event = reinterpret_cast<const clap_event_param_value_t*>(header);
         if (!std::isfinite(event->value)) continue;
-        const std::optional<ParamAddress> address = decode_id(param_set, channel_count, event->param_id);
-        if (!address) continue;
-        Param& param = param_set.at(address->index);
-        if (param.info().kind == ParamKind::ReadOnly) continue;
-        const auto value = static_cast<float>(event->value);
-        if (param.info().per_channel)
-            param.set_ch(address->channel, value);
-        else
-            param.set(value);
+        const std::optional<ParamAddress> address = decode_param_id(param_set, channel_count, event->param_id);
+        if (!address || param_set.at(address->index).info().kind == ParamKind::ReadOnly) continue;
+        set_param_value(param_set, *address, static_cast<float>(event->value));
         applied = true;
     }
     return applied;

@@ -23,4 +23,8 @@ std::uint32_t default_channels(ChannelRange range) noexcept {
     return range.min <= 2 && range.max >= 2 ? 2 : range.min;
 }
 
+ChannelRange input_range(const Layout& layout) noexcept {
+    return layout.inputs.empty() ? ChannelRange{1, MAX_CHANNELS} : channel_range(layout.inputs.front().channels);
+}
+
 } // namespace loom

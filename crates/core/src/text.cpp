@@ -1,5 +1,7 @@
 #include "loom/core/text.hpp"
 
+#include "loom/core/unicode.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -67,11 +69,7 @@ void append_utf8(std::string& out, char32_t code) {
     }
 }
 
-bool is_white_space(char32_t c) noexcept {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
+bool is_white_space(char32_t c) noexcept { return unicode::is_white_space(c); }
 
 std::string_view trim(std::string_view text) noexcept {
     std::size_t begin = 0;

@@ -2,6 +2,7 @@
 // 48 kHz, a realistic signal, drive and tone automated every host block.
 #include "kiln/kiln.hpp"
 
+#include "loom/au/sdk.hpp"
 #include "loom/clap/abi.hpp"
 
 #include <benchmark/benchmark.h>
@@ -240,14 +241,91 @@ void KilnClap(benchmark::State& state) {
     report(state, frames);
 }
 
+// The smallest host that runs libkiln_au.so through the platform stand-in: the host's buffers
+// already hold the input, and the render callback leaves them as they are.
+struct AuKiln {
+    AudioUnit unit = nullptr;
+
+    AuKiln(double rate, std::uint32_t max_frames) {
+        void* module = dlopen(KILN_AU_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) return;
+        auto* factory = reinterpret_cast<AudioComponentFactoryFunction>(dlsym(module, "KilnFactory"));
+        const AudioComponentDescription description = {0x61756678, 0x4B696C6E, 0x56656C6C, 0, 0};
+        const AudioComponent component = AudioComponentRegister(&description, nullptr, 256, factory);
+        if (component == nullptr || AudioComponentInstanceNew(component, &unit) != noErr) return;
+        AudioStreamBasicDescription format = {.mSampleRate = rate,
+                                              .mFormatID = kAudioFormatLinearPCM,
+                                              .mFormatFlags = 0x29,
+                                              .mBytesPerPacket = 4,
+                                              .mFramesPerPacket = 1,
+                                              .mBytesPerFrame = 4,
+                                              .mChannelsPerFrame = CHANNELS,
+                                              .mBitsPerChannel = 32,
+                                              .mReserved = 0};
+        for (const AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output})
+            AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, scope, 0, &format, sizeof format);
+        AudioUnitSetProperty(unit, kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, &max_frames,
+                             sizeof max_frames);
+        const AURenderCallbackStruct input = {
+            .inputProc = [](void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
+                            AudioBufferList*) -> OSStatus { return noErr; },
+            .inputProcRefCon = nullptr};
+        AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &input,
+                             sizeof input);
+        if (AudioUnitInitialize(unit) != noErr) {
+            AudioComponentInstanceDispose(unit);
+            unit = nullptr;
+        }
+    }
+    ~AuKiln() {
+        if (unit != nullptr) AudioComponentInstanceDispose(unit);
+    }
+};
+
+template <bool Hard>
+void KilnAu(benchmark::State& state) {
+    const auto frames = static_cast<std::size_t>(state.range(0));
+    Audio audio(frames);
+    AuKiln kiln(RATE, static_cast<std::uint32_t>(frames));
+    if (kiln.unit == nullptr) {
+        state.SkipWithError("cannot load libkiln_au.so");
+        return;
+    }
+    struct {
+        UInt32 count = CHANNELS;
+        AudioBuffer buffers[CHANNELS] = {};
+    } list;
+    static_assert(offsetof(decltype(list), buffers) == offsetof(AudioBufferList, mBuffers));
+    AudioUnitSetParameter(kiln.unit, 128, kAudioUnitScope_Global, 0, Hard ? 1.0f : 0.0f, 0);
+    AudioTimeStamp stamp = {};
+    stamp.mFlags = kAudioTimeStampSampleTimeValid;
+    std::size_t block = 0;
+    for (auto _ : state) {
+        audio.fill(block);
+        for (std::size_t ch = 0; ch < CHANNELS; ++ch)
+            list.buffers[ch] = AudioBuffer{1, static_cast<UInt32>(frames * 4), audio.pointers[ch]};
+        AudioUnitSetParameter(kiln.unit, 0, kAudioUnitScope_Global, 0, drive_at(block), 0);
+        AudioUnitSetParameter(kiln.unit, 256, kAudioUnitScope_Global, 0, tone_at(block), 0);
+        AudioUnitRenderActionFlags flags = 0;
+        AudioUnitRender(kiln.unit, &flags, &stamp, 0, static_cast<UInt32>(frames),
+                        reinterpret_cast<AudioBufferList*>(&list));
+        stamp.mSampleTime += static_cast<double>(frames);
+        benchmark::DoNotOptimize(audio.data[0].data());
+        ++block;
+    }
+    report(state, frames);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) { b->Arg(32)->Arg(512)->Arg(4096); }
 
 BENCHMARK(FusedFloor<false>)->Name("Soft/FusedFloor")->Apply(Sizes);
 BENCHMARK(KilnGraph<false>)->Name("Soft/KilnGraph")->Apply(Sizes);
 BENCHMARK(KilnClap<false>)->Name("Soft/KilnClap")->Apply(Sizes);
+BENCHMARK(KilnAu<false>)->Name("Soft/KilnAu")->Apply(Sizes);
 BENCHMARK(FusedFloor<true>)->Name("Hard/FusedFloor")->Apply(Sizes);
 BENCHMARK(KilnGraph<true>)->Name("Hard/KilnGraph")->Apply(Sizes);
 BENCHMARK(KilnClap<true>)->Name("Hard/KilnClap")->Apply(Sizes);
+BENCHMARK(KilnAu<true>)->Name("Hard/KilnAu")->Apply(Sizes);
 
 void BuildKiln(benchmark::State& state) {
     for (auto _ : state) {
@@ -258,7 +336,8 @@ void BuildKiln(benchmark::State& state) {
 BENCHMARK(BuildKiln);
 
 // Prints the usual table, then each Kiln figure as a ratio to the fused floor of the same
-// curve and block size, and Kiln through kiln.clap against the Kiln object driven directly.
+// curve and block size, and Kiln through kiln.clap and through libkiln_au.so against the Kiln
+// object driven directly.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -274,16 +353,17 @@ public:
 
     void print_ratios() const {
         std::printf("\nns per channel-sample, and ratios (median when repeated):\n");
-        std::printf("%-6s %6s %10s %10s %10s %10s %10s %12s\n", "curve", "frames", "floor", "graph", "clap",
-                    "graph/fl", "clap/fl", "clap/graph");
+        std::printf("%-6s %6s %10s %10s %10s %10s %10s %10s %12s %12s\n", "curve", "frames", "floor", "graph", "clap",
+                    "au", "graph/fl", "clap/fl", "clap/graph", "au/graph");
         for (const char* curve : {"Soft", "Hard"})
             for (const char* frames : {"32", "512", "4096"}) {
                 const double floor = find(curve, "FusedFloor", frames);
                 const double graph = find(curve, "KilnGraph", frames);
                 const double clap = find(curve, "KilnClap", frames);
-                if (floor <= 0 || graph <= 0 || clap <= 0) continue;
-                std::printf("%-6s %6s %10.3f %10.3f %10.3f %9.3fx %9.3fx %11.3fx\n", curve, frames, floor, graph, clap,
-                            graph / floor, clap / floor, clap / graph);
+                const double au = find(curve, "KilnAu", frames);
+                if (floor <= 0 || graph <= 0 || clap <= 0 || au <= 0) continue;
+                std::printf("%-6s %6s %10.3f %10.3f %10.3f %10.3f %9.3fx %9.3fx %11.3fx %11.3fx\n", curve, frames, floor,
+                            graph, clap, au, graph / floor, clap / floor, clap / graph, au / graph);
             }
     }
 
@@ -310,6 +390,8 @@ void print_memory() {
     std::error_code error;
     const auto size = std::filesystem::file_size(KILN_CLAP_PATH, error);
     if (!error) std::printf("size of kiln.clap: %ju bytes\n", static_cast<std::uintmax_t>(size));
+    const auto au_size = std::filesystem::file_size(KILN_AU_PATH, error);
+    if (!error) std::printf("size of libkiln_au.so: %ju bytes\n", static_cast<std::uintmax_t>(au_size));
 }
 
 } // namespace

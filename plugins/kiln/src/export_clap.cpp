@@ -1,28 +1,16 @@
-// Kiln's CLAP export unit: its identity texts, the registry and factory statics, the exported
-// entry and six functions that forward to the generic wrapper.
+// Kiln's CLAP export unit: the registry of its identity texts, the factory statics, the
+// exported entry and six functions that forward to the generic wrapper.
 
+#include "kiln/identity.hpp"
 #include "kiln/kiln.hpp"
 
 #include "loom/clap/wrapper.hpp"
-
-#include <string_view>
 
 namespace {
 
 namespace lc = loom::clap;
 
-constexpr std::string_view FEATURES[] = {lc::CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, lc::CLAP_PLUGIN_FEATURE_DISTORTION};
-
-constexpr lc::ClapConfig CONFIG = {
-    .id = "velloran-labs.kiln",
-    .name = "Kiln",
-    .vendor = "Velloran Labs",
-    .url = "https://velloran-labs.com",
-    .version = "0.1.0",
-    .description = "Pushes the signal into a soft or hard clipper, then rolls off the highs with a one-pole low-pass.",
-    .features = FEATURES};
-
-constinit lc::Registry REGISTRY{CONFIG};
+constinit lc::Registry REGISTRY{kiln::IDENTITY};
 
 bool entry_init(const char* /*plugin_path*/) noexcept { return lc::entry_init(REGISTRY); }
 

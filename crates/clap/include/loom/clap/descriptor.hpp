@@ -4,26 +4,19 @@
 // unit of each plug-in owns that.
 
 #include "loom/clap/abi.hpp"
+#include "loom/core/identity.hpp"
 
 #include <cstdint>
 #include <mutex>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace loom::clap {
 
-// Static text describing one plug-in to CLAP hosts; every field borrows static storage.
-struct ClapConfig {
-    std::string_view id = {};                           // "velloran-labs.kiln"
-    std::string_view name = {};                         // display name
-    std::string_view vendor = {};                       // maker's display name
-    std::string_view url = {};                          // maker's web page, may be empty
-    std::string_view version = {};                      // "0.1.0"
-    std::string_view description = {};                  // one line
-    std::span<const std::string_view> features = {}; // CLAP feature words, in order
-};
+// The static texts describing one plug-in to CLAP hosts: the framework's `Identity`, whose
+// `features` are the CLAP feature words, in order.
+using ClapConfig = loom::Identity;
 
 // [any-thread] `text` as an owned NUL-terminated string, every NUL byte of it left out.
 std::string c_string(std::string_view text);

@@ -2,10 +2,11 @@
 // The CLAP wrapper: one `Wrapper` per plug-in instance, and the generic entry and factory
 // functions that a plug-in's export unit forwards to. Knows plug-ins only through `Inner`.
 //
-// An export unit (one per plug-in library, built with `loom_add_clap_plugin`) holds `CONFIG`,
-// `REGISTRY`, `FACTORY`, the exported `clap_entry` and six functions that forward to
-// `entry_init`, `entry_get_factory`, `factory_descriptor` and `factory_create` below with those
-// statics and `make_inner<ThePlugin>`; crates/clap/tests/test_plugin_export.cpp is one.
+// An export unit (one per plug-in library, built with `loom_add_clap_plugin`) holds `REGISTRY`
+// over the plug-in's `ClapConfig` (its `Identity`), `FACTORY`, the exported `clap_entry` and
+// six functions that forward to `entry_init`, `entry_get_factory`, `factory_descriptor` and
+// `factory_create` below with those statics and `make_inner<ThePlugin>`;
+// crates/clap/tests/test_plugin_export.cpp is one.
 //
 // Threads follow the CLAP rules: init, destroy, activate, deactivate and the main-thread
 // callback on the main thread; process, reset, start and stop processing on the audio

@@ -67,6 +67,9 @@ ChannelRange channel_range(const Channels& channels) noexcept;
 // 2 when the range allows it, else its minimum.
 std::uint32_t default_channels(ChannelRange range) noexcept;
 
+// The range an instance's channel count may take: the first input bus's, 1..64 without inputs.
+ChannelRange input_range(const Layout& layout) noexcept;
+
 // What `prepare` is told.
 struct PrepareContext {
     std::uint64_t max_frames = 0; // largest frame count of a later `process` call

@@ -25,8 +25,7 @@ bool is_valid_utf8(std::string_view text) noexcept;
 // Appends `code` in UTF-8.
 void append_utf8(std::string& out, char32_t code);
 
-// The Unicode White_Space property: U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680,
-// U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+// The Unicode White_Space property, as `unicode::is_white_space` (loom/core/unicode.hpp).
 bool is_white_space(char32_t c) noexcept;
 
 // `text` without Unicode white space at either end.

@@ -9,7 +9,7 @@
 #include <xmmintrin.h>
 #endif
 
-namespace loom::clap {
+namespace loom {
 
 class FlushToZero {
 public:
@@ -51,4 +51,4 @@ private:
     bool changed = false;
 };
 
-} // namespace loom::clap
+} // namespace loom

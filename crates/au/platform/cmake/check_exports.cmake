@@ -1,0 +1,27 @@
+# cmake -DNM=<nm> -DLIBRARY=<file> -DEXPECTED=<list file> -P check_exports.cmake
+# Fails unless the library's defined dynamic symbols are exactly the names in EXPECTED (one a
+# line). Symbols that AddressSanitizer adds for exported objects (__odr_asan.<name>) are ignored.
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}: ${errors}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+set(names "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^.* ([^ ]+)$" "\\1" name "${line}")
+  if(NOT name MATCHES "^__odr_asan")
+    list(APPEND names "${name}")
+  endif()
+endforeach()
+list(SORT names)
+file(STRINGS ${EXPECTED} expected)
+list(SORT expected)
+if(NOT names STREQUAL expected)
+  set(extra ${names})
+  list(REMOVE_ITEM extra ${expected})
+  set(missing ${expected})
+  list(REMOVE_ITEM missing ${names})
+  message(FATAL_ERROR "${LIBRARY} exports unexpected [${extra}], lacks [${missing}]")
+endif()
+message(STATUS "${LIBRARY} exports exactly the expected names")
