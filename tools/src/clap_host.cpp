@@ -1,9 +1,9 @@
 #include "loom/tool/clap_host.hpp"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
+#include "loom/tool/module_format.hpp"
 
-#include <cerrno>
+#include <dlfcn.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -74,15 +74,6 @@ struct EventList {
 bool drop_event(const lc::clap_output_events_t*, const lc::clap_event_header_t*) { return true; }
 constexpr lc::clap_output_events_t NO_OUTPUT_EVENTS = {.ctx = nullptr, .try_push = drop_event};
 
-// The dlerror text without the path it repeats at its start.
-std::string loader_error(const std::string& path) {
-    const char* raw = dlerror();
-    std::string text = raw == nullptr ? "unknown loader error" : raw;
-    for (const std::string& prefix : {path + ": ", "./" + path + ": "})
-        if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
-    return text;
-}
-
 std::string version_text(const lc::clap_version_t& v) {
     return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.revision);
 }
@@ -113,17 +104,11 @@ std::span<const char* const> known_extensions() noexcept {
 }
 
 Result<std::unique_ptr<ClapModule>> ClapModule::load(const std::string& path) {
-    const std::string what = "cannot load '" + path + "': ";
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return fail(what + std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) return fail(what + std::strerror(EISDIR));
-
+    auto library = open_module(path);
+    if (!library) return fail(std::move(library).error());
     std::unique_ptr<ClapModule> m(new ClapModule());
     m->file = path;
-    // A name without a slash would be looked for on the library path instead of here.
-    const std::string local = path.find('/') == std::string::npos ? "./" + path : path;
-    m->library = dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (m->library == nullptr) return fail(what + loader_error(path));
+    m->library = *library;
 
     const auto* entry = static_cast<const lc::clap_plugin_entry_t*>(dlsym(m->library, "clap_entry"));
     if (entry == nullptr) return fail("'" + path + "' is not a CLAP plug-in: it has no clap_entry");

@@ -20,8 +20,8 @@ std::string main_help() {
     std::string out =
         "usage: loom COMMAND [ARGUMENTS]\n"
         "\n"
-        "Author and audition loom graph descriptions, look into CLAP plug-ins and run them on\n"
-        "sound files, without a DAW.\n"
+        "Author and audition loom graph descriptions, look into CLAP plug-ins and Audio Units\n"
+        "and run them on sound files, without a DAW.\n"
         "\n"
         "Commands:\n";
     for (const Command* c : COMMANDS) {

@@ -1,9 +1,12 @@
-// loom info: what a CLAP plug-in offers, asked as a host would ask it.
+// loom info: what a CLAP plug-in or an Audio Unit offers, asked as a host would ask it. The
+// Audio Unit's part is au_info.cpp.
 
 #include "loom/tool/commands.hpp"
 
+#include "loom/tool/au_info.hpp"
 #include "loom/tool/clap_host.hpp"
 #include "loom/tool/format.hpp"
+#include "loom/tool/module_format.hpp"
 
 #include <cmath>
 #include <ostream>
@@ -148,8 +151,11 @@ bool describe(const ClapModule& module, std::size_t index, Console& console) {
 }
 
 int run_info(const Args& args, Console& console) {
-    if (args.positional.empty()) return usage_error(INFO, console, "the plug-in PLUGIN.clap is missing");
+    if (args.positional.empty()) return usage_error(INFO, console, "the plug-in PLUGIN is missing");
     if (args.positional.size() > 1) return usage_error(INFO, console, "unexpected argument '" + args.positional[1] + "'");
+    auto kind = identify_module(args.positional[0]);
+    if (!kind) return input_error(INFO, console, kind.error());
+    if (kind->format == PluginFormat::AudioUnit) return describe_audio_unit(args.positional[0], kind->factory, console);
     auto module = ClapModule::load(args.positional[0]);
     if (!module) return input_error(INFO, console, module.error());
     const auto& listed = (*module)->descriptors();
@@ -168,18 +174,28 @@ int run_info(const Args& args, Console& console) {
 
 const Command INFO = {
     .name = "info",
-    .summary = "show what a CLAP plug-in offers",
-    .usage = "loom info PLUGIN.clap",
+    .summary = "show what a CLAP plug-in or an Audio Unit offers",
+    .usage = "loom info PLUGIN",
     .help =
-        "Loads a CLAP plug-in as a host does (its clap_entry, init, the plug-in factory) and, for\n"
-        "each plug-in it offers, creates an instance and prints its descriptor, its parameters\n"
-        "(id, name, module, range, default, flags), its audio ports, the extensions it answers,\n"
-        "its latency and tail once activated at 48000 Hz, and the size of its saved state.\n"
+        "PLUGIN is a CLAP module (it exports clap_entry) or an Audio Unit v2 module (it exports\n"
+        "one function whose name ends in Factory); loom tells which from the file.\n"
+        "\n"
+        "A CLAP module is loaded as a host does (its clap_entry, init, the plug-in factory) and,\n"
+        "for each plug-in it offers, loom creates an instance and prints its descriptor, its\n"
+        "parameters (id, name, module, range, default, flags), its audio ports, the extensions it\n"
+        "answers, its latency and tail once activated at 48000 Hz, and the size of its saved state.\n"
+        "\n"
+        "An Audio Unit's factory is registered as an effect whose subtype and name come from the\n"
+        "factory's name (its manufacturer 'Loom'); loom opens an instance and prints that\n"
+        "registration, its parameters (id, name, unit, range with the value strings, default,\n"
+        "flags), its channel configurations, the stream formats of its input and output, its\n"
+        "latency and tail once initialized at its own rate, and its class info.\n"
         "\n"
         "Options:\n"
         "  -h, --help  show this help\n"
         "\n"
-        "Exit status: 0 success, 1 the file is not a loadable CLAP plug-in, 2 a wrong command line.\n",
+        "Exit status: 0 success, 1 the file is not a loadable CLAP plug-in or Audio Unit, 2 a\n"
+        "wrong command line.\n",
     .options = {},
     .run = run_info,
 };

@@ -145,6 +145,8 @@ Result<void> write_wav(const std::string& path, const Audio& audio) {
     info.format = (bytes < 4294967295.0 - 1024.0 ? SF_FORMAT_WAV : SF_FORMAT_RF64) | SF_FORMAT_FLOAT;
     SNDFILE* file = sf_open_fd(d.fd, SFM_WRITE, &info, SF_FALSE);
     if (file == nullptr) return fail(what + sndfile_error(nullptr));
+    // No PEAK chunk: it carries the time of writing, and the same render must give the same file.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 
     std::vector<float> interleaved(static_cast<std::size_t>(CHUNK_FRAMES) * channels);
     const std::size_t frames = audio.frames();

@@ -57,7 +57,7 @@ const UsageCase USAGE_CASES[] = {
      "loom eval: --rate fast: 'fast' is not a number. See 'loom eval --help'"},
     {"FlagWithValue", {"blocks", "--help=yes"}, "loom blocks: the option '--help' takes no value. See 'loom blocks --help'"},
     {"BlocksTwoNames", {"blocks", "gain", "shaper"}, "loom blocks: unexpected argument 'shaper'. See 'loom blocks --help'"},
-    {"InfoWithoutPlugin", {"info"}, "loom info: the plug-in PLUGIN.clap is missing. See 'loom info --help'"},
+    {"InfoWithoutPlugin", {"info"}, "loom info: the plug-in PLUGIN is missing. See 'loom info --help'"},
     {"RenderWithoutFiles", {"render"},
      "loom render: the input IN.wav and the output OUT.wav are missing. See 'loom render --help'"},
     {"RenderWithoutOutput", {"render", "in.wav"}, "loom render: the output OUT.wav is missing. See 'loom render --help'"},

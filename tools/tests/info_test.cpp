@@ -1,4 +1,4 @@
-// loom info on the real kiln.clap, and on files that are not CLAP plug-ins.
+// loom info on the real kiln.clap, and on files that are not plug-ins.
 
 #include "run_tool.hpp"
 #include "wav_files.hpp"
@@ -70,7 +70,9 @@ TEST(Info, RefusesWhatIsNotAPlugin) {
         {"Missing", dir.file("missing.clap"), "cannot load '" + dir.file("missing.clap") + "': No such file or directory"},
         {"Folder", dir.path(), "cannot load '" + dir.path() + "': Is a directory"},
         {"NotALibrary", dir.file("text.clap"), "cannot load '" + dir.file("text.clap") + "': invalid ELF header"},
-        {"NoEntry", sndfile_library(), "'" + sndfile_library() + "' is not a CLAP plug-in: it has no clap_entry"},
+        {"NeitherFormat", sndfile_library(),
+         "'" + sndfile_library() + "' is neither a CLAP plug-in nor an Audio Unit: it exports no clap_entry and no "
+         "function whose name ends in Factory"},
         // The tool itself is an executable without clap_entry.
         {"Executable", LOOM_TOOL_PATH, ""},
     };

@@ -66,7 +66,8 @@ const ParamInfo& info_of(const Instance& unit, ParamAddress address) noexcept {
 
 void write_parameter_list(const Instance& unit, void* data, UInt32 size) {
     const std::vector<AudioUnitParameterID> ids = unit.param_ids();
-    std::memcpy(data, ids.data(), std::min<std::size_t>(size, ids.size() * sizeof(AudioUnitParameterID)));
+    if (!ids.empty())
+        std::memcpy(data, ids.data(), std::min<std::size_t>(size, ids.size() * sizeof(AudioUnitParameterID)));
 }
 
 // The whole record, zeros wherever no field is set; the host releases `cfNameString`.

@@ -129,7 +129,8 @@ OSStatus write_value(const Instance& unit, AudioUnitPropertyID id, AudioUnitScop
     case kAudioUnitProperty_TailTime: put(data, Float64{unit.current_tail / unit.sample_rate}); return noErr;
     case kAudioUnitProperty_SupportedNumChannels: {
         const std::vector<AUChannelInfo> infos = channel_infos(unit);
-        std::memcpy(data, infos.data(), std::min<std::size_t>(size, infos.size() * sizeof(AUChannelInfo)));
+        if (!infos.empty())
+            std::memcpy(data, infos.data(), std::min<std::size_t>(size, infos.size() * sizeof(AUChannelInfo)));
         return noErr;
     }
     case kAudioUnitProperty_MaximumFramesPerSlice: put(data, UInt32{unit.max_frames}); return noErr;

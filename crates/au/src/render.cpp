@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace loom::au {
 

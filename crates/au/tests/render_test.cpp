@@ -115,7 +115,7 @@ const FailureCase FAILURES[] = {
 
 class RenderFailure : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(RenderFailure, ReturnsRecordsAndNotifiesAsTheTableSays) {
+TEST_P(RenderFailure, ReturnsRecordsAndNotifiesAsItsRowSays) {
     const FailureCase& row = GetParam();
     FailureScene s;
     row.arrange(s);

@@ -1,6 +1,7 @@
 #pragma once
 // Offline processing through a CLAP plug-in: the --set words turned into parameter-value
-// events, and a whole `Audio` run through an instance block by block.
+// events, and a whole `Audio` run through an instance block by block. The reading of --set
+// words is shared with the Audio Unit path (au_render.hpp).
 
 #include "loom/core/result.hpp"
 #include "loom/tool/audio.hpp"
@@ -8,10 +9,29 @@
 #include "loom/tool/clap_host.hpp"
 #include "loom/tool/progress.hpp"
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace loom::tool {
+
+// One parameter as --set may name it.
+struct SettableParam {
+    std::uint32_t id = 0;
+    std::string name;
+    bool read_only = false;
+};
+
+// Reads a display text as a value of parameter `id`, when the plug-in can.
+using TextReader = std::function<std::optional<double>(std::uint32_t id, const std::string& text)>;
+
+// One value per setting, read against `params` as the overloads below describe, display
+// texts through `read`.
+Result<std::vector<ParamChange>> resolve_settings(std::span<const SettableParam> params, const TextReader& read,
+                                                  std::span<const Setting> settings);
 
 // One value event per setting. NAME is a parameter's name (exactly, else ignoring ASCII
 // case) or its id in decimal; VALUE a number or a display text the plug-in reads with its
