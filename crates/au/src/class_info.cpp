@@ -41,7 +41,8 @@ sys::Owned class_info(const Instance& unit) {
         sys::set_entry(dictionary, key, value.get());
     };
     add(kAUPresetVersionKey, sys::make_int32(0));
-    for (const IdentityKey& identity : IDENTITY) add(identity.key, sys::make_int32(as_signed(unit.description.*identity.member)));
+    for (const IdentityKey& identity : IDENTITY)
+        add(identity.key, sys::make_int32(as_signed(unit.description.*identity.member)));
     std::string name;
     {
         const std::lock_guard lock(unit.preset_name.mutex);

@@ -23,8 +23,8 @@ OSStatus remove_property_listener(void* self, AudioUnitPropertyID id, AudioUnitP
     return noErr;
 }
 
-OSStatus remove_property_listener_with_user_data(void* self, AudioUnitPropertyID id,
-                                                 AudioUnitPropertyListenerProc proc, void* ref_con) noexcept {
+OSStatus remove_property_listener_with_user_data(void* self, AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc,
+                                                 void* ref_con) noexcept {
     Instance& unit = *Instance::from(self);
     const std::lock_guard lock(unit.listeners.mutex);
     std::erase_if(unit.listeners.value, [&](const Listener& listener) {

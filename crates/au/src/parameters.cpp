@@ -48,12 +48,14 @@ AudioUnitParameterUnit unit_of(const ParamInfo& info) noexcept {
 }
 
 AudioUnitParameterOptions flags_of(const ParamInfo& info) noexcept {
-    AudioUnitParameterOptions flags =
-        kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_HasCFNameString | kAudioUnitParameterFlag_CFNameRelease;
+    AudioUnitParameterOptions flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_HasCFNameString |
+                                      kAudioUnitParameterFlag_CFNameRelease;
     switch (info.kind) {
     case ParamKind::Float:
     case ParamKind::Toggle: flags |= kAudioUnitParameterFlag_IsWritable; break;
-    case ParamKind::Choice: flags |= kAudioUnitParameterFlag_IsWritable | kAudioUnitParameterFlag_ValuesHaveStrings; break;
+    case ParamKind::Choice:
+        flags |= kAudioUnitParameterFlag_IsWritable | kAudioUnitParameterFlag_ValuesHaveStrings;
+        break;
     case ParamKind::ReadOnly: flags |= kAudioUnitParameterFlag_MeterReadOnly; break;
     }
     if (info.log) flags |= kAudioUnitParameterFlag_DisplayLogarithmic;
@@ -204,6 +206,7 @@ OSStatus schedule_parameters(void* self, const AudioUnitParameterEvent* events, 
         if (!std::isfinite(value)) return kAudioUnitErr_InvalidParameter;
         const std::lock_guard lock(unit.pending_params.mutex);
         unit.pending_params.value.push_back(PendingParam{.id = event.parameter, .value = value});
+        unit.pending_params.filled.store(true, std::memory_order_release);
     }
     return noErr;
 }

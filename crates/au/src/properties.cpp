@@ -5,6 +5,7 @@
 #include "properties.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -38,31 +39,41 @@ struct Property {
     bool no_input = false; // refused with kAudioUnitErr_InvalidElement in an instrument's input scope
 };
 
+// The values are read and written as these records, at the sizes the table gives.
+static_assert(sizeof(CFPropertyListRef) == 8 && sizeof(CFArrayRef) == 8 && sizeof(Float64) == 8 &&
+              sizeof(UInt32) == 4 && sizeof(OSStatus) == 4 && sizeof(AudioUnitConnection) == 16 &&
+              sizeof(AURenderCallbackStruct) == 16 && sizeof(AUPreset) == 16 &&
+              sizeof(AudioUnitParameterIDName) == 16 && sizeof(AudioUnitParameterStringFromValue) == 24 &&
+              sizeof(AudioUnitParameterValueFromString) == 24 && sizeof(AudioStreamBasicDescription) == 40 &&
+              sizeof(HostCallbackInfo) == 40 && sizeof(AudioUnitParameterInfo) == 104 && sizeof(AUChannelInfo) == 4);
+
+using enum Elements;
+
 // clang-format off
 constexpr Property PROPERTIES[] = {
-    // id                                          scopes                   elements               size                                             writable no_input
-    {kAudioUnitProperty_ClassInfo,                GLOBAL,                  Elements::Zero,        sizeof(CFPropertyListRef),                       true,  false},
-    {kAudioUnitProperty_MakeConnection,           INPUT,                   Elements::Zero,        sizeof(AudioUnitConnection),                     true,  true},
-    {kAudioUnitProperty_SampleRate,               INPUT | OUTPUT,          Elements::Zero,        sizeof(Float64),                                 true,  true},
-    {kAudioUnitProperty_ParameterList,            GLOBAL,                  Elements::Any,         0,                                               false, false},
-    {kAudioUnitProperty_ParameterInfo,            GLOBAL,                  Elements::ParameterId, sizeof(AudioUnitParameterInfo),                  false, false},
-    {kAudioUnitProperty_StreamFormat,             INPUT | OUTPUT,          Elements::Zero,        sizeof(AudioStreamBasicDescription),             true,  true},
-    {kAudioUnitProperty_ElementCount,             GLOBAL | INPUT | OUTPUT, Elements::Any,         sizeof(UInt32),                                  false, false},
-    {kAudioUnitProperty_Latency,                  GLOBAL,                  Elements::Zero,        sizeof(Float64),                                 false, false},
-    {kAudioUnitProperty_SupportedNumChannels,     GLOBAL,                  Elements::Zero,        0,                                               false, false},
-    {kAudioUnitProperty_MaximumFramesPerSlice,    GLOBAL,                  Elements::Zero,        sizeof(UInt32),                                  true,  false},
-    {kAudioUnitProperty_ParameterValueStrings,    GLOBAL,                  Elements::ParameterId, sizeof(CFArrayRef),                              false, false},
-    {kAudioUnitProperty_TailTime,                 GLOBAL,                  Elements::Zero,        sizeof(Float64),                                 false, false},
-    {kAudioUnitProperty_BypassEffect,             GLOBAL,                  Elements::Zero,        sizeof(UInt32),                                  true,  false},
-    {kAudioUnitProperty_LastRenderError,          GLOBAL,                  Elements::Zero,        sizeof(OSStatus),                                true,  false},
-    {kAudioUnitProperty_SetRenderCallback,        INPUT,                   Elements::Zero,        sizeof(AURenderCallbackStruct),                  true,  true},
-    {kAudioUnitProperty_HostCallbacks,            GLOBAL,                  Elements::Zero,        sizeof(HostCallbackInfo),                        true,  false},
-    {kAudioUnitProperty_InPlaceProcessing,        GLOBAL,                  Elements::Zero,        sizeof(UInt32),                                  true,  false},
-    {kAudioUnitProperty_ParameterStringFromValue, GLOBAL,                  Elements::Zero,        sizeof(AudioUnitParameterStringFromValue),       false, false},
-    {kAudioUnitProperty_ParameterIDName,          GLOBAL,                  Elements::Zero,        sizeof(AudioUnitParameterIDName),                false, false},
-    {kAudioUnitProperty_PresentPreset,            GLOBAL,                  Elements::Zero,        sizeof(AUPreset),                                true,  false},
-    {kAudioUnitProperty_ParameterValueFromString, GLOBAL,                  Elements::Zero,        sizeof(AudioUnitParameterValueFromString),       false, false},
-    {kAudioUnitProperty_ShouldAllocateBuffer,     INPUT | OUTPUT,          Elements::Zero,        sizeof(UInt32),                                  true,  true},
+    // id                                         scopes                   elements     bytes  writable  no_input
+    {kAudioUnitProperty_ClassInfo,                GLOBAL,                  Zero,        8,     true,     false},
+    {kAudioUnitProperty_MakeConnection,           INPUT,                   Zero,        16,    true,     true},
+    {kAudioUnitProperty_SampleRate,               INPUT | OUTPUT,          Zero,        8,     true,     true},
+    {kAudioUnitProperty_ParameterList,            GLOBAL,                  Any,         0,     false,    false},
+    {kAudioUnitProperty_ParameterInfo,            GLOBAL,                  ParameterId, 104,   false,    false},
+    {kAudioUnitProperty_StreamFormat,             INPUT | OUTPUT,          Zero,        40,    true,     true},
+    {kAudioUnitProperty_ElementCount,             GLOBAL | INPUT | OUTPUT, Any,         4,     false,    false},
+    {kAudioUnitProperty_Latency,                  GLOBAL,                  Zero,        8,     false,    false},
+    {kAudioUnitProperty_SupportedNumChannels,     GLOBAL,                  Zero,        0,     false,    false},
+    {kAudioUnitProperty_MaximumFramesPerSlice,    GLOBAL,                  Zero,        4,     true,     false},
+    {kAudioUnitProperty_ParameterValueStrings,    GLOBAL,                  ParameterId, 8,     false,    false},
+    {kAudioUnitProperty_TailTime,                 GLOBAL,                  Zero,        8,     false,    false},
+    {kAudioUnitProperty_BypassEffect,             GLOBAL,                  Zero,        4,     true,     false},
+    {kAudioUnitProperty_LastRenderError,          GLOBAL,                  Zero,        4,     true,     false},
+    {kAudioUnitProperty_SetRenderCallback,        INPUT,                   Zero,        16,    true,     true},
+    {kAudioUnitProperty_HostCallbacks,            GLOBAL,                  Zero,        40,    true,     false},
+    {kAudioUnitProperty_InPlaceProcessing,        GLOBAL,                  Zero,        4,     true,     false},
+    {kAudioUnitProperty_ParameterStringFromValue, GLOBAL,                  Zero,        24,    false,    false},
+    {kAudioUnitProperty_ParameterIDName,          GLOBAL,                  Zero,        16,    false,    false},
+    {kAudioUnitProperty_PresentPreset,            GLOBAL,                  Zero,        16,    true,     false},
+    {kAudioUnitProperty_ParameterValueFromString, GLOBAL,                  Zero,        24,    false,    false},
+    {kAudioUnitProperty_ShouldAllocateBuffer,     INPUT | OUTPUT,          Zero,        4,     true,     true},
 };
 // clang-format on
 
@@ -99,9 +110,10 @@ T copy_of(const Guarded<T>& guarded) {
 }
 
 template <class T>
-void store(Guarded<T>& guarded, T value) {
+void store(Guarded<std::optional<T>>& guarded, std::optional<T> value) {
     const std::lock_guard lock(guarded.mutex);
     guarded.value = std::move(value);
+    guarded.filled.store(guarded.value.has_value(), std::memory_order_release);
 }
 
 bool is_rate(double rate) noexcept { return std::isfinite(rate) && rate > 0.0; }
@@ -125,8 +137,12 @@ OSStatus write_value(const Instance& unit, AudioUnitPropertyID id, AudioUnitScop
     case kAudioUnitProperty_ElementCount:
         put(data, UInt32{scope == kAudioUnitScope_Input && unit.instrument ? 0u : 1u});
         return noErr;
-    case kAudioUnitProperty_Latency: put(data, Float64{unit.current_latency / unit.sample_rate}); return noErr;
-    case kAudioUnitProperty_TailTime: put(data, Float64{unit.current_tail / unit.sample_rate}); return noErr;
+    case kAudioUnitProperty_Latency:
+        put(data, Float64{unit.current_latency.load(std::memory_order_relaxed) / unit.sample_rate});
+        return noErr;
+    case kAudioUnitProperty_TailTime:
+        put(data, Float64{unit.current_tail.load(std::memory_order_relaxed) / unit.sample_rate});
+        return noErr;
     case kAudioUnitProperty_SupportedNumChannels: {
         const std::vector<AUChannelInfo> infos = channel_infos(unit);
         if (!infos.empty())
@@ -134,15 +150,21 @@ OSStatus write_value(const Instance& unit, AudioUnitPropertyID id, AudioUnitScop
         return noErr;
     }
     case kAudioUnitProperty_MaximumFramesPerSlice: put(data, UInt32{unit.max_frames}); return noErr;
-    case kAudioUnitProperty_BypassEffect: put(data, UInt32{unit.bypass ? 1u : 0u}); return noErr;
-    case kAudioUnitProperty_LastRenderError: put(data, OSStatus{unit.last_render_error}); return noErr;
+    case kAudioUnitProperty_BypassEffect:
+        put(data, UInt32{unit.bypass.load(std::memory_order_relaxed) ? 1u : 0u});
+        return noErr;
+    case kAudioUnitProperty_LastRenderError:
+        put(data, OSStatus{unit.last_render_error.load(std::memory_order_relaxed)});
+        return noErr;
     case kAudioUnitProperty_SetRenderCallback: {
         const std::optional<RenderInput> input = copy_of(unit.render_input);
         put(data, AURenderCallbackStruct{.inputProc = input ? input->proc : nullptr,
                                          .inputProcRefCon = input ? input->ref_con : nullptr});
         return noErr;
     }
-    case kAudioUnitProperty_HostCallbacks: put(data, copy_of(unit.host_callbacks).value_or(HostCallbackInfo{})); return noErr;
+    case kAudioUnitProperty_HostCallbacks:
+        put(data, copy_of(unit.host_callbacks).value_or(HostCallbackInfo{}));
+        return noErr;
     case kAudioUnitProperty_InPlaceProcessing: put(data, UInt32{unit.instrument ? 0u : 1u}); return noErr;
     case kAudioUnitProperty_PresentPreset: {
         // The number goes with the name: both are read and written under the name's lock.
@@ -150,7 +172,7 @@ OSStatus write_value(const Instance& unit, AudioUnitPropertyID id, AudioUnitScop
         std::string name;
         {
             const std::lock_guard lock(unit.preset_name.mutex);
-            number = unit.preset_number;
+            number = unit.preset_number.load(std::memory_order_relaxed);
             name = unit.preset_name.value;
         }
         put(data, AUPreset{.presetNumber = number, .presetName = sys::make_string(name)});
@@ -224,15 +246,19 @@ OSStatus apply_value(Instance& unit, AudioUnitPropertyID id, AudioUnitScope scop
         unit.max_frames = frames;
         return noErr;
     }
-    case kAudioUnitProperty_BypassEffect: unit.bypass = take<UInt32>(data) != 0; return noErr;
-    case kAudioUnitProperty_LastRenderError: unit.last_render_error = take<OSStatus>(data); return noErr;
+    case kAudioUnitProperty_BypassEffect:
+        unit.bypass.store(take<UInt32>(data) != 0, std::memory_order_relaxed);
+        return noErr;
+    case kAudioUnitProperty_LastRenderError:
+        unit.last_render_error.store(take<OSStatus>(data), std::memory_order_relaxed);
+        return noErr;
     case kAudioUnitProperty_SetRenderCallback: {
         const auto callback = take<AURenderCallbackStruct>(data);
         if (callback.inputProc == nullptr) {
             store(unit.render_input, std::optional<RenderInput>{});
         } else {
-            store(unit.render_input, std::optional<RenderInput>{RenderInput{.proc = callback.inputProc,
-                                                                            .ref_con = callback.inputProcRefCon}});
+            store(unit.render_input, std::optional<RenderInput>{
+                                         RenderInput{.proc = callback.inputProc, .ref_con = callback.inputProcRefCon}});
             store(unit.connection, std::optional<Connection>{});
         }
         return noErr;
@@ -250,7 +276,7 @@ OSStatus apply_value(Instance& unit, AudioUnitPropertyID id, AudioUnitScope scop
         const auto preset = take<AUPreset>(data);
         std::optional<std::string> name = sys::string_from_cf(preset.presetName);
         const std::lock_guard lock(unit.preset_name.mutex);
-        unit.preset_number = preset.presetNumber;
+        unit.preset_number.store(preset.presetNumber, std::memory_order_relaxed);
         if (name) unit.preset_name.value = std::move(*name);
         return noErr;
     }
@@ -260,8 +286,8 @@ OSStatus apply_value(Instance& unit, AudioUnitPropertyID id, AudioUnitScope scop
 
 } // namespace
 
-std::expected<PropertySize, OSStatus> property_info(const Instance& unit, AudioUnitPropertyID id,
-                                                    AudioUnitScope scope, AudioUnitElement element) noexcept {
+std::expected<PropertySize, OSStatus> property_info(const Instance& unit, AudioUnitPropertyID id, AudioUnitScope scope,
+                                                    AudioUnitElement element) noexcept {
     const Property* row = std::ranges::find(PROPERTIES, id, &Property::id);
     if (row == std::end(PROPERTIES)) return std::unexpected(kAudioUnitErr_InvalidProperty);
     // The parameter list answers in every scope and element; it is empty outside the global scope.
@@ -299,9 +325,8 @@ std::expected<AcceptedFormat, OSStatus> accept_format(const Instance& unit,
     constexpr AudioFormatFlags REQUIRED =
         kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
     const bool accepted = format.mFormatID == kAudioFormatLinearPCM && (format.mFormatFlags & REQUIRED) == REQUIRED &&
-                          format.mBitsPerChannel == 32 && format.mBytesPerFrame == 4 &&
-                          format.mBytesPerPacket == 4 && format.mFramesPerPacket == 1 &&
-                          format.mChannelsPerFrame >= unit.min_channels &&
+                          format.mBitsPerChannel == 32 && format.mBytesPerFrame == 4 && format.mBytesPerPacket == 4 &&
+                          format.mFramesPerPacket == 1 && format.mChannelsPerFrame >= unit.min_channels &&
                           format.mChannelsPerFrame <= unit.max_channels && is_rate(format.mSampleRate);
     if (!accepted) return std::unexpected(kAudioUnitErr_FormatNotSupported);
     return AcceptedFormat{.channels = format.mChannelsPerFrame, .sample_rate = format.mSampleRate};
@@ -333,8 +358,8 @@ OSStatus get_property_info(void* self, AudioUnitPropertyID id, AudioUnitScope sc
     return noErr;
 }
 
-OSStatus get_property(void* self, AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
-                      void* data, UInt32* size) noexcept {
+OSStatus get_property(void* self, AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* data,
+                      UInt32* size) noexcept {
     if (size == nullptr) return kAudio_ParamError;
     const Instance& unit = *Instance::from(self);
     const std::expected<PropertySize, OSStatus> info = property_info(unit, id, scope, element);
@@ -344,8 +369,7 @@ OSStatus get_property(void* self, AudioUnitPropertyID id, AudioUnitScope scope, 
         return noErr;
     }
     if (*size < info->size) return kAudioUnitErr_InvalidPropertyValue;
-    if (const OSStatus status = write_value(unit, id, scope, element, data, info->size); status != noErr)
-        return status;
+    if (const OSStatus status = write_value(unit, id, scope, element, data, info->size); status != noErr) return status;
     *size = info->size;
     return noErr;
 }

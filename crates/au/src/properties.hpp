@@ -21,8 +21,8 @@ struct PropertySize {
 // [any-thread] The property table's answer, or the status that refuses the property. The
 // checks run in order: property id, scope, element, then the property's own check (an
 // input-scope property of an instrument, a parameter id, a parameter with value strings).
-std::expected<PropertySize, OSStatus> property_info(const Instance& unit, AudioUnitPropertyID id,
-                                                    AudioUnitScope scope, AudioUnitElement element) noexcept;
+std::expected<PropertySize, OSStatus> property_info(const Instance& unit, AudioUnitPropertyID id, AudioUnitScope scope,
+                                                    AudioUnitElement element) noexcept;
 
 // An acceptable stream format's channel count and sample rate.
 struct AcceptedFormat {

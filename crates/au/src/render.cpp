@@ -28,6 +28,7 @@ constexpr std::size_t NOTIFY_SPARE = 8;
 // busy.
 template <class T>
 std::optional<T> try_copy(const Guarded<std::optional<T>>& guarded) noexcept {
+    if (!guarded.filled.load(std::memory_order_acquire)) return std::nullopt;
     const std::unique_lock lock(guarded.mutex, std::try_to_lock);
     if (!lock.owns_lock()) return std::nullopt;
     return guarded.value;
@@ -43,6 +44,7 @@ std::optional<T> try_copy(const Guarded<std::optional<T>>& guarded) noexcept {
 void run_notifies(Instance& unit, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time_stamp,
                   UInt32 frames, AudioBufferList* data, AudioUnitRenderActionFlags bit) noexcept {
     Instance::Notifies& notifies = unit.notifies;
+    if (notifies.size.load(std::memory_order_acquire) == 0) return;
     const std::unique_lock lock(notifies.mutex, std::try_to_lock);
     if (!lock.owns_lock() || notifies.notifying) return;
     notifies.notifying = true;
@@ -57,11 +59,13 @@ void run_notifies(Instance& unit, AudioUnitRenderActionFlags* flags, const Audio
     }
     notifies.notifying = false;
     std::erase_if(notifies.value, [](const Notify& n) { return n.removed; });
+    notifies.size.store(notifies.value.size(), std::memory_order_release);
 }
 
 // [audio-thread] Applies the scheduled parameter changes in order, each as one step, unless a
 // host thread is scheduling more right now; the list keeps its room.
 void apply_scheduled(Instance& unit) noexcept {
+    if (!unit.pending_params.filled.load(std::memory_order_acquire)) return;
     const std::unique_lock lock(unit.pending_params.mutex, std::try_to_lock);
     if (!lock.owns_lock()) return;
     for (const PendingParam& change : unit.pending_params.value) {
@@ -70,6 +74,7 @@ void apply_scheduled(Instance& unit) noexcept {
         set_param_value(unit.param_set, *address, change.value);
     }
     unit.pending_params.value.clear();
+    unit.pending_params.filled.store(false, std::memory_order_release);
 }
 
 // [audio-thread] Position from the time stamp, then transport and tempo from the host's
@@ -199,6 +204,7 @@ OSStatus add_render_notify(void* self, AURenderCallback proc, void* ref_con) noe
     if (!notifies.notifying && list.capacity() < list.size() + 1 + NOTIFY_SPARE)
         list.reserve(2 * (list.size() + 1) + NOTIFY_SPARE);
     list.push_back(Notify{.proc = proc, .ref_con = ref_con});
+    notifies.size.store(list.size(), std::memory_order_release);
     return noErr;
 }
 
@@ -213,6 +219,7 @@ OSStatus remove_render_notify(void* self, AURenderCallback proc, void* ref_con) 
             if (matches(n)) n.removed = true;
     } else {
         std::erase_if(notifies.value, matches);
+        notifies.size.store(notifies.value.size(), std::memory_order_release);
     }
     return noErr;
 }

@@ -18,9 +18,7 @@ Ref made(Ref object) noexcept {
     return object;
 }
 
-bool is_of_type(CFTypeRef object, CFTypeID type) noexcept {
-    return object != nullptr && CFGetTypeID(object) == type;
-}
+bool is_of_type(CFTypeRef object, CFTypeID type) noexcept { return object != nullptr && CFGetTypeID(object) == type; }
 
 // `text` with every byte that starts no well-formed UTF-8 sequence replaced by U+FFFD.
 std::string repaired(std::string_view text) {
@@ -111,8 +109,8 @@ CFArrayRef make_string_array(std::span<const std::string_view> texts) noexcept {
         strings.emplace_back(make_string(text));
         values.push_back(strings.back().get());
     }
-    return made(CFArrayCreate(kCFAllocatorDefault, values.data(), static_cast<CFIndex>(values.size()),
-                              &kCFTypeArrayCallBacks));
+    return made(
+        CFArrayCreate(kCFAllocatorDefault, values.data(), static_cast<CFIndex>(values.size()), &kCFTypeArrayCallBacks));
 }
 
 } // namespace loom::au::sys

@@ -22,7 +22,14 @@ constexpr AudioUnitScope G = kAudioUnitScope_Global;
 // The state bytes of a fresh test unit: five parameters, the per-channel Gain with a cell for
 // each of 64 channels at 0 dB, Mode 0, Rate 1 Hz, Bypass off, Level -120 dB.
 std::vector<std::uint8_t> fresh_state() {
-    return StateBytes{}.header(5).record(64, 0.0f).record(1, 0.0f).record(1, 1.0f).record(1, 0.0f).record(1, -120.0f).bytes;
+    return StateBytes{}
+        .header(5)
+        .record(64, 0.0f)
+        .record(1, 0.0f)
+        .record(1, 1.0f)
+        .record(1, 0.0f)
+        .record(1, -120.0f)
+        .bytes;
 }
 
 std::vector<std::uint8_t> bytes_of(CFTypeRef data) {
@@ -72,16 +79,17 @@ SInt32 preset_number(const Unit& unit) {
 template <class Unit>
 float parameter(const Unit& unit, AudioUnitParameterID id) {
     float value = -1000.0f;
-    EXPECT_EQ(unit.template method<AudioUnitGetParameterProc>(kAudioUnitGetParameterSelect)(unit.self(), id, G, 0, &value),
-              noErr);
+    EXPECT_EQ(
+        unit.template method<AudioUnitGetParameterProc>(kAudioUnitGetParameterSelect)(unit.self(), id, G, 0, &value),
+        noErr);
     return value;
 }
 
 template <class Unit>
 void set_parameter(const Unit& unit, AudioUnitParameterID id, float value) {
-    EXPECT_EQ(unit.template method<AudioUnitSetParameterProc>(kAudioUnitSetParameterSelect)(unit.self(), id, G, 0,
-                                                                                               value, 0),
-              noErr);
+    EXPECT_EQ(
+        unit.template method<AudioUnitSetParameterProc>(kAudioUnitSetParameterSelect)(unit.self(), id, G, 0, value, 0),
+        noErr);
 }
 
 // A class info dictionary as a host might hold one for the test component: identity, name and
@@ -163,9 +171,9 @@ TEST(ClassInfo, RoundTripThroughASecondInstance) {
     set_parameter(from, 384, 1.0f);
     from.instance().param_set.at(TestEffect::LEVEL).set(-6.0f); // a meter reading
     const Owned name = host_string("Warm");
-    ASSERT_EQ(set_property(from, kAudioUnitProperty_PresentPreset, G, 0,
-                           AUPreset{7, static_cast<CFStringRef>(name.get())}),
-              noErr);
+    ASSERT_EQ(
+        set_property(from, kAudioUnitProperty_PresentPreset, G, 0, AUPreset{7, static_cast<CFStringRef>(name.get())}),
+        noErr);
     const Owned info = read_class_info(from);
 
     OpenUnit<TestEffect> to;
@@ -285,7 +293,8 @@ TEST(ClassInfo, UnusableNameKeepsTheOldOneAndTheStateIsStillApplied) {
                                             [] { return host_string(std::string(1024, 'a')); }};
     for (const auto& name : names) {
         OpenUnit<TestEffect> unit;
-        const Owned info = name() ? dictionary([&](CFMutableDictionaryRef d) { put(d, "name", name()); }) : without("name");
+        const Owned info =
+            name() ? dictionary([&](CFMutableDictionaryRef d) { put(d, "name", name()); }) : without("name");
         EXPECT_EQ(write_class_info(unit, info), noErr);
         EXPECT_EQ(preset_name(unit), "Untitled");
         EXPECT_EQ(parameter(unit, 128), 1.0f);
@@ -307,8 +316,9 @@ TEST(PresentPreset, NumberAndNameAreKeptAndHandedOutAsNewStrings) {
     ListenerLog log;
     log.listen(unit, {kAudioUnitProperty_PresentPreset});
     const Owned name = host_string("Warm");
-    EXPECT_EQ(set_property(unit, kAudioUnitProperty_PresentPreset, G, 0, AUPreset{5, static_cast<CFStringRef>(name.get())}),
-              noErr);
+    EXPECT_EQ(
+        set_property(unit, kAudioUnitProperty_PresentPreset, G, 0, AUPreset{5, static_cast<CFStringRef>(name.get())}),
+        noErr);
     EXPECT_EQ(CFGetRetainCount(name.get()), 1) << "the host's string is borrowed";
     EXPECT_EQ(log.heard, (std::vector<Heard>{log.call(unit, kAudioUnitProperty_PresentPreset, G, 0)}));
 
@@ -366,8 +376,9 @@ TEST_P(HostName, NamesThePresetThroughPresentPreset) {
     OpenUnit<TestEffect> unit;
     const Owned name = host_string(GetParam().host);
     ASSERT_NE(name.get(), nullptr);
-    EXPECT_EQ(set_property(unit, kAudioUnitProperty_PresentPreset, G, 0, AUPreset{1, static_cast<CFStringRef>(name.get())}),
-              noErr);
+    EXPECT_EQ(
+        set_property(unit, kAudioUnitProperty_PresentPreset, G, 0, AUPreset{1, static_cast<CFStringRef>(name.get())}),
+        noErr);
     EXPECT_EQ(preset_name(unit), GetParam().result);
 }
 

@@ -43,7 +43,8 @@ void listen_to_everything(const Unit& unit, ListenerLog& log) {
 TEST(Notifications, SampleRateTellsBothRatesThenBothFormats) {
     Unit unit;
     ListenerLog log;
-    log.listen(unit, {kAudioUnitProperty_StreamFormat, kAudioUnitProperty_SampleRate, kAudioUnitProperty_ParameterList});
+    log.listen(unit,
+               {kAudioUnitProperty_StreamFormat, kAudioUnitProperty_SampleRate, kAudioUnitProperty_ParameterList});
     ASSERT_EQ(set_property(unit, kAudioUnitProperty_SampleRate, O, 0, Float64{48000.0}), noErr);
     EXPECT_EQ(log.heard, (std::vector<Heard>{log.call(unit, kAudioUnitProperty_SampleRate, I, 0),
                                              log.call(unit, kAudioUnitProperty_SampleRate, O, 0),
@@ -67,8 +68,8 @@ TEST(Notifications, StreamFormatTellsBothFormatsThenAChangedParameterList) {
         SCOPED_TRACE(row.name);
         Unit unit;
         ListenerLog log;
-        log.listen(unit, {kAudioUnitProperty_SampleRate, kAudioUnitProperty_StreamFormat,
-                          kAudioUnitProperty_ParameterList});
+        log.listen(unit,
+                   {kAudioUnitProperty_SampleRate, kAudioUnitProperty_StreamFormat, kAudioUnitProperty_ParameterList});
         ASSERT_EQ(set_property(unit, kAudioUnitProperty_StreamFormat, row.scope, 0, row.format), noErr);
         std::vector<Heard> expected = {log.call(unit, kAudioUnitProperty_StreamFormat, I, 0),
                                        log.call(unit, kAudioUnitProperty_StreamFormat, O, 0)};
@@ -99,7 +100,9 @@ TEST(Notifications, EveryOtherWriteTellsTheWrittenProperty) {
          [](const Unit& u) { return set_property(u, kAudioUnitProperty_LastRenderError, G, 0, OSStatus{0}); },
          kAudioUnitProperty_LastRenderError, G},
         {"PresentPreset",
-         [](const Unit& u) { return set_property(u, kAudioUnitProperty_PresentPreset, G, 0, AUPreset{2, nullptr}); },
+         [](const Unit& u) {
+             return set_property(u, kAudioUnitProperty_PresentPreset, G, 0, AUPreset{2, nullptr});
+         },
          kAudioUnitProperty_PresentPreset, G},
         {"HostCallbacks",
          [](const Unit& u) {
@@ -118,7 +121,8 @@ TEST(Notifications, EveryOtherWriteTellsTheWrittenProperty) {
          kAudioUnitProperty_ShouldAllocateBuffer, O},
         {"SetRenderCallback",
          [](const Unit& u) {
-             return set_property(u, kAudioUnitProperty_SetRenderCallback, I, 0, AURenderCallbackStruct{input_proc, nullptr});
+             return set_property(u, kAudioUnitProperty_SetRenderCallback, I, 0,
+                                 AURenderCallbackStruct{input_proc, nullptr});
          },
          kAudioUnitProperty_SetRenderCallback, I},
         {"MakeConnection",
@@ -163,8 +167,10 @@ TEST(Notifications, FailedWritesAndParameterChangesTellNobody) {
              const Owned text = host_string("class info");
              return set_property(u, kAudioUnitProperty_ClassInfo, G, 0, text.get());
          }},
-        {"BypassWrongSize", [](const Unit& u) { return set_property(u, kAudioUnitProperty_BypassEffect, G, 0, Float64{1}); }},
-        {"LatencyNotWritable", [](const Unit& u) { return set_property(u, kAudioUnitProperty_Latency, G, 0, Float64{1}); }},
+        {"BypassWrongSize",
+         [](const Unit& u) { return set_property(u, kAudioUnitProperty_BypassEffect, G, 0, Float64{1}); }},
+        {"LatencyNotWritable",
+         [](const Unit& u) { return set_property(u, kAudioUnitProperty_Latency, G, 0, Float64{1}); }},
         {"UnknownProperty", [](const Unit& u) { return set_property(u, 6, G, 0, UInt32{1}); }},
         {"SetParameter",
          [](const Unit& u) {

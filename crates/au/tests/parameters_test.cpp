@@ -34,8 +34,14 @@ constexpr std::array<loom::ParamInfo, 9> NAMED_PARAMS = {{
     {.id = "drive", .name = "Drive", .unit = "Hz "},
     {.id = "wet", .name = "Wet"},
     {.id = "switch", .name = "Switch", .unit = "dB", .kind = loom::ParamKind::Toggle},
-    {.id = "meter", .name = "Meter", .unit = "%", .min = 0.5f, .max = 100.0f, .default_value = 1.0f,
-     .kind = loom::ParamKind::ReadOnly, .log = true},
+    {.id = "meter",
+     .name = "Meter",
+     .unit = "%",
+     .min = 0.5f,
+     .max = 100.0f,
+     .default_value = 1.0f,
+     .kind = loom::ParamKind::ReadOnly,
+     .log = true},
     {.id = "exact", .name = "ccccccccccccccccccccccccccccccccccccccccccccccccccc"},
     {.id = "euro", .name = "€€€€€€€€€€€€€€€€€€"},
 }};
@@ -68,7 +74,7 @@ OSStatus get_parameter(const Unit& unit, AudioUnitParameterID id, AudioUnitScope
 OSStatus set_parameter(const Unit& unit, AudioUnitParameterID id, float value, AudioUnitScope scope = G,
                        AudioUnitElement element = 0) {
     return unit.method<AudioUnitSetParameterProc>(kAudioUnitSetParameterSelect)(unit.self(), id, scope, element, value,
-                                                                                 0);
+                                                                                0);
 }
 OSStatus schedule(const Unit& unit, const AudioUnitParameterEvent* events, UInt32 count) {
     return unit.method<AudioUnitScheduleParametersProc>(kAudioUnitScheduleParametersSelect)(unit.self(), events, count);
@@ -178,8 +184,8 @@ struct SetCase {
     AudioUnitScope scope;
     AudioUnitElement element;
     OSStatus status;
-    std::size_t index;     // the parameter to look at afterwards
-    float expected;        // its value in channel 0 (Gain: in the id's channel)
+    std::size_t index; // the parameter to look at afterwards
+    float expected;    // its value in channel 0 (Gain: in the id's channel)
 };
 
 TEST(SetParameter, StoresUnderTheValueRuleOrRefuses) {
@@ -445,8 +451,9 @@ TEST(ParameterStringFromValue, DisplaysTheGivenOrCurrentValue) {
         ASSERT_EQ(set_parameter(unit, 1, -3.0f), noErr);
         ASSERT_EQ(set_parameter(unit, 256, 2.5f), noErr);
         const float given = row.value.value_or(0.0f);
-        const auto read = get_property(unit, kAudioUnitProperty_ParameterStringFromValue, G, 0,
-                                       AudioUnitParameterStringFromValue{row.id, row.value ? &given : nullptr, UNTOUCHED});
+        const auto read =
+            get_property(unit, kAudioUnitProperty_ParameterStringFromValue, G, 0,
+                         AudioUnitParameterStringFromValue{row.id, row.value ? &given : nullptr, UNTOUCHED});
         EXPECT_EQ(read.status, row.status);
         if (row.status != noErr) {
             EXPECT_EQ(read.value.outString, UNTOUCHED);
@@ -474,7 +481,8 @@ struct NameCase {
 template <class P>
 Read<AudioUnitParameterIDName> id_name(AudioUnitParameterID id, SInt32 length) {
     OpenUnit<P> unit;
-    return get_property(unit, kAudioUnitProperty_ParameterIDName, G, 0, AudioUnitParameterIDName{id, length, UNTOUCHED});
+    return get_property(unit, kAudioUnitProperty_ParameterIDName, G, 0,
+                        AudioUnitParameterIDName{id, length, UNTOUCHED});
 }
 
 TEST(ParameterIDName, CutsByWholeCharactersWhenAskedTo) {
@@ -495,7 +503,8 @@ TEST(ParameterIDName, CutsByWholeCharactersWhenAskedTo) {
     };
     for (const NameCase& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto read = row.named_units ? id_name<NamedUnits>(row.id, row.length) : id_name<TestEffect>(row.id, row.length);
+        const auto read =
+            row.named_units ? id_name<NamedUnits>(row.id, row.length) : id_name<TestEffect>(row.id, row.length);
         EXPECT_EQ(read.status, row.status);
         if (row.status != noErr) {
             EXPECT_EQ(read.value.outName, UNTOUCHED);
@@ -553,9 +562,9 @@ TEST_P(ParameterValueFromString, ReadsTheTextAsItSays) {
     Unit unit;
     const Owned text = host_string(c.text);
     ASSERT_NE(text.get(), nullptr);
-    const auto read = get_property(unit, kAudioUnitProperty_ParameterValueFromString, G, 0,
-                                   AudioUnitParameterValueFromString{c.id, static_cast<CFStringRef>(text.get()),
-                                                                     UNTOUCHED_VALUE});
+    const auto read =
+        get_property(unit, kAudioUnitProperty_ParameterValueFromString, G, 0,
+                     AudioUnitParameterValueFromString{c.id, static_cast<CFStringRef>(text.get()), UNTOUCHED_VALUE});
     EXPECT_EQ(read.status, c.status);
     EXPECT_EQ(read.value.outValue, c.value);
     EXPECT_EQ(CFGetRetainCount(text.get()), 1) << "the host's string is borrowed";

@@ -39,6 +39,11 @@ struct InfoCase {
 
 std::ostream& operator<<(std::ostream& out, const InfoCase& c) { return out << c.name; }
 
+constexpr OSStatus BAD_PROPERTY = kAudioUnitErr_InvalidProperty;
+constexpr OSStatus BAD_SCOPE = kAudioUnitErr_InvalidScope;
+constexpr OSStatus BAD_ELEMENT = kAudioUnitErr_InvalidElement;
+constexpr OSStatus BAD_PARAMETER = kAudioUnitErr_InvalidParameter;
+
 // On a unit with 2 channels: parameter ids 0 and 1 (Gain, per channel), 128 (Mode), 256 (Rate),
 // 384 (Bypass), 512 (Level).
 constexpr InfoCase PROPERTY_TABLE[] = {
@@ -74,47 +79,47 @@ constexpr InfoCase PROPERTY_TABLE[] = {
     {"ShouldAllocateBufferInput", false, kAudioUnitProperty_ShouldAllocateBuffer, I, 0, noErr, 4, true},
     {"ShouldAllocateBufferOutput", false, kAudioUnitProperty_ShouldAllocateBuffer, O, 0, noErr, 4, true},
     // Unknown ids fail first, whatever the scope and element.
-    {"FastDispatch", false, kAudioUnitProperty_FastDispatch, G, 0, kAudioUnitErr_InvalidProperty, 0, false},
-    {"CPULoad", false, kAudioUnitProperty_CPULoad, G, 0, kAudioUnitErr_InvalidProperty, 0, false},
-    {"Seven", false, 7, G, 0, kAudioUnitErr_InvalidProperty, 0, false},
-    {"FactoryPresets", false, kAudioUnitProperty_FactoryPresets, G, 0, kAudioUnitErr_InvalidProperty, 0, false},
-    {"CurrentPreset", false, kAudioUnitProperty_CurrentPreset, G, 0, kAudioUnitErr_InvalidProperty, 0, false},
-    {"ElementName", false, kAudioUnitProperty_ElementName, O, 0, kAudioUnitErr_InvalidProperty, 0, false},
-    {"AudioChannelLayout", false, kAudioUnitProperty_AudioChannelLayout, O, 0, kAudioUnitErr_InvalidProperty, 0, false},
-    {"ParameterClumpName", false, kAudioUnitProperty_ParameterClumpName, G, 0, kAudioUnitErr_InvalidProperty, 0, false},
-    {"FrequencyResponse", false, kAudioUnitProperty_FrequencyResponse, G, 0, kAudioUnitErr_InvalidProperty, 0, false},
-    {"UnknownInBadScope", false, 1000, 9, 4, kAudioUnitErr_InvalidProperty, 0, false},
-    {"LargestId", false, 0xFFFFFFFF, G, 0, kAudioUnitErr_InvalidProperty, 0, false},
+    {"FastDispatch", false, kAudioUnitProperty_FastDispatch, G, 0, BAD_PROPERTY, 0, false},
+    {"CPULoad", false, kAudioUnitProperty_CPULoad, G, 0, BAD_PROPERTY, 0, false},
+    {"Seven", false, 7, G, 0, BAD_PROPERTY, 0, false},
+    {"FactoryPresets", false, kAudioUnitProperty_FactoryPresets, G, 0, BAD_PROPERTY, 0, false},
+    {"CurrentPreset", false, kAudioUnitProperty_CurrentPreset, G, 0, BAD_PROPERTY, 0, false},
+    {"ElementName", false, kAudioUnitProperty_ElementName, O, 0, BAD_PROPERTY, 0, false},
+    {"AudioChannelLayout", false, kAudioUnitProperty_AudioChannelLayout, O, 0, BAD_PROPERTY, 0, false},
+    {"ParameterClumpName", false, kAudioUnitProperty_ParameterClumpName, G, 0, BAD_PROPERTY, 0, false},
+    {"FrequencyResponse", false, kAudioUnitProperty_FrequencyResponse, G, 0, BAD_PROPERTY, 0, false},
+    {"UnknownInBadScope", false, 1000, 9, 4, BAD_PROPERTY, 0, false},
+    {"LargestId", false, 0xFFFFFFFF, G, 0, BAD_PROPERTY, 0, false},
     // Scope before element, element before the property's own check.
-    {"StreamFormatGlobal", false, kAudioUnitProperty_StreamFormat, G, 0, kAudioUnitErr_InvalidScope, 0, false},
-    {"StreamFormatElementOne", false, kAudioUnitProperty_StreamFormat, O, 1, kAudioUnitErr_InvalidElement, 0, false},
-    {"StreamFormatBadScopeAndElement", false, kAudioUnitProperty_StreamFormat, 7, 1, kAudioUnitErr_InvalidScope, 0, false},
-    {"ClassInfoInput", false, kAudioUnitProperty_ClassInfo, I, 0, kAudioUnitErr_InvalidScope, 0, false},
-    {"ClassInfoElementOne", false, kAudioUnitProperty_ClassInfo, G, 1, kAudioUnitErr_InvalidElement, 0, false},
-    {"MakeConnectionOutput", false, kAudioUnitProperty_MakeConnection, O, 0, kAudioUnitErr_InvalidScope, 0, false},
-    {"MakeConnectionElementOne", false, kAudioUnitProperty_MakeConnection, I, 1, kAudioUnitErr_InvalidElement, 0, false},
-    {"SetRenderCallbackGlobal", false, kAudioUnitProperty_SetRenderCallback, G, 0, kAudioUnitErr_InvalidScope, 0, false},
-    {"ElementCountGroupScope", false, kAudioUnitProperty_ElementCount, 3, 0, kAudioUnitErr_InvalidScope, 0, false},
-    {"LatencyOutput", false, kAudioUnitProperty_Latency, O, 0, kAudioUnitErr_InvalidScope, 0, false},
-    {"PresentPresetPartScope", false, kAudioUnitProperty_PresentPreset, 4, 0, kAudioUnitErr_InvalidScope, 0, false},
-    {"ParameterIDNameElementOne", false, kAudioUnitProperty_ParameterIDName, G, 1, kAudioUnitErr_InvalidElement, 0, false},
-    {"ParameterInfoInputScope", false, kAudioUnitProperty_ParameterInfo, I, 128, kAudioUnitErr_InvalidScope, 0, false},
-    {"ParameterInfoThirdChannel", false, kAudioUnitProperty_ParameterInfo, G, 2, kAudioUnitErr_InvalidParameter, 0, false},
-    {"ParameterInfoChannelOfWhole", false, kAudioUnitProperty_ParameterInfo, G, 129, kAudioUnitErr_InvalidParameter, 0, false},
-    {"ParameterInfoPastTheEnd", false, kAudioUnitProperty_ParameterInfo, G, 640, kAudioUnitErr_InvalidParameter, 0, false},
-    {"ValueStringsOfFloat", false, kAudioUnitProperty_ParameterValueStrings, G, 0, kAudioUnitErr_InvalidProperty, 0, false},
-    {"ValueStringsOfToggle", false, kAudioUnitProperty_ParameterValueStrings, G, 384, kAudioUnitErr_InvalidProperty, 0, false},
-    {"ValueStringsInvalidId", false, kAudioUnitProperty_ParameterValueStrings, G, 129, kAudioUnitErr_InvalidParameter, 0, false},
-    {"ValueStringsOutputScope", false, kAudioUnitProperty_ParameterValueStrings, O, 128, kAudioUnitErr_InvalidScope, 0, false},
+    {"StreamFormatGlobal", false, kAudioUnitProperty_StreamFormat, G, 0, BAD_SCOPE, 0, false},
+    {"StreamFormatElementOne", false, kAudioUnitProperty_StreamFormat, O, 1, BAD_ELEMENT, 0, false},
+    {"StreamFormatBadScopeAndElement", false, kAudioUnitProperty_StreamFormat, 7, 1, BAD_SCOPE, 0, false},
+    {"ClassInfoInput", false, kAudioUnitProperty_ClassInfo, I, 0, BAD_SCOPE, 0, false},
+    {"ClassInfoElementOne", false, kAudioUnitProperty_ClassInfo, G, 1, BAD_ELEMENT, 0, false},
+    {"MakeConnectionOutput", false, kAudioUnitProperty_MakeConnection, O, 0, BAD_SCOPE, 0, false},
+    {"MakeConnectionElementOne", false, kAudioUnitProperty_MakeConnection, I, 1, BAD_ELEMENT, 0, false},
+    {"SetRenderCallbackGlobal", false, kAudioUnitProperty_SetRenderCallback, G, 0, BAD_SCOPE, 0, false},
+    {"ElementCountGroupScope", false, kAudioUnitProperty_ElementCount, 3, 0, BAD_SCOPE, 0, false},
+    {"LatencyOutput", false, kAudioUnitProperty_Latency, O, 0, BAD_SCOPE, 0, false},
+    {"PresentPresetPartScope", false, kAudioUnitProperty_PresentPreset, 4, 0, BAD_SCOPE, 0, false},
+    {"ParameterIDNameElementOne", false, kAudioUnitProperty_ParameterIDName, G, 1, BAD_ELEMENT, 0, false},
+    {"ParameterInfoInputScope", false, kAudioUnitProperty_ParameterInfo, I, 128, BAD_SCOPE, 0, false},
+    {"ParameterInfoThirdChannel", false, kAudioUnitProperty_ParameterInfo, G, 2, BAD_PARAMETER, 0, false},
+    {"ParameterInfoChannelOfWhole", false, kAudioUnitProperty_ParameterInfo, G, 129, BAD_PARAMETER, 0, false},
+    {"ParameterInfoPastTheEnd", false, kAudioUnitProperty_ParameterInfo, G, 640, BAD_PARAMETER, 0, false},
+    {"ValueStringsOfFloat", false, kAudioUnitProperty_ParameterValueStrings, G, 0, BAD_PROPERTY, 0, false},
+    {"ValueStringsOfToggle", false, kAudioUnitProperty_ParameterValueStrings, G, 384, BAD_PROPERTY, 0, false},
+    {"ValueStringsInvalidId", false, kAudioUnitProperty_ParameterValueStrings, G, 129, BAD_PARAMETER, 0, false},
+    {"ValueStringsOutputScope", false, kAudioUnitProperty_ParameterValueStrings, O, 128, BAD_SCOPE, 0, false},
     // An instrument has nothing in its input element.
-    {"InstrumentMakeConnection", true, kAudioUnitProperty_MakeConnection, I, 0, kAudioUnitErr_InvalidElement, 0, false},
-    {"InstrumentSampleRateInput", true, kAudioUnitProperty_SampleRate, I, 0, kAudioUnitErr_InvalidElement, 0, false},
+    {"InstrumentMakeConnection", true, kAudioUnitProperty_MakeConnection, I, 0, BAD_ELEMENT, 0, false},
+    {"InstrumentSampleRateInput", true, kAudioUnitProperty_SampleRate, I, 0, BAD_ELEMENT, 0, false},
     {"InstrumentSampleRateOutput", true, kAudioUnitProperty_SampleRate, O, 0, noErr, 8, true},
-    {"InstrumentStreamFormatInput", true, kAudioUnitProperty_StreamFormat, I, 0, kAudioUnitErr_InvalidElement, 0, false},
+    {"InstrumentStreamFormatInput", true, kAudioUnitProperty_StreamFormat, I, 0, BAD_ELEMENT, 0, false},
     {"InstrumentStreamFormatOutput", true, kAudioUnitProperty_StreamFormat, O, 0, noErr, 40, true},
-    {"InstrumentSetRenderCallback", true, kAudioUnitProperty_SetRenderCallback, I, 0, kAudioUnitErr_InvalidElement, 0, false},
-    {"InstrumentSetRenderCallbackGlobal", true, kAudioUnitProperty_SetRenderCallback, G, 0, kAudioUnitErr_InvalidScope, 0, false},
-    {"InstrumentShouldAllocateBufferInput", true, kAudioUnitProperty_ShouldAllocateBuffer, I, 0, kAudioUnitErr_InvalidElement, 0, false},
+    {"InstrumentSetRenderCallback", true, kAudioUnitProperty_SetRenderCallback, I, 0, BAD_ELEMENT, 0, false},
+    {"InstrumentSetRenderCallbackGlobal", true, kAudioUnitProperty_SetRenderCallback, G, 0, BAD_SCOPE, 0, false},
+    {"InstrumentShouldAllocateBufferInput", true, kAudioUnitProperty_ShouldAllocateBuffer, I, 0, BAD_ELEMENT, 0, false},
     {"InstrumentShouldAllocateBufferOutput", true, kAudioUnitProperty_ShouldAllocateBuffer, O, 0, noErr, 4, true},
     {"InstrumentElementCountInput", true, kAudioUnitProperty_ElementCount, I, 0, noErr, 4, false},
     {"InstrumentSupportedNumChannels", true, kAudioUnitProperty_SupportedNumChannels, G, 0, noErr, 64, false},
@@ -344,9 +349,12 @@ std::ostream& operator<<(std::ostream& out, const FormatCase& c) { return out <<
 
 const FormatCase FORMATS[] = {
     {"Canonical", [](AudioStreamBasicDescription&) {}, noErr},
-    {"BigEndianIsIgnored", [](AudioStreamBasicDescription& f) { f.mFormatFlags |= kAudioFormatFlagIsBigEndian; }, noErr},
+    {"BigEndianIsIgnored", [](AudioStreamBasicDescription& f) { f.mFormatFlags |= kAudioFormatFlagIsBigEndian; },
+     noErr},
     {"OtherFlagsAreIgnored",
-     [](AudioStreamBasicDescription& f) { f.mFormatFlags |= kAudioFormatFlagIsNonMixable | kAudioFormatFlagIsAlignedHigh; },
+     [](AudioStreamBasicDescription& f) {
+         f.mFormatFlags |= kAudioFormatFlagIsNonMixable | kAudioFormatFlagIsAlignedHigh;
+     },
      noErr},
     {"ReservedIsIgnored", [](AudioStreamBasicDescription& f) { f.mReserved = 9; }, noErr},
     {"OneChannel", [](AudioStreamBasicDescription& f) { f.mChannelsPerFrame = 1; }, noErr},
@@ -364,13 +372,15 @@ const FormatCase FORMATS[] = {
     {"NotLinearPcm", [](AudioStreamBasicDescription& f) { f.mFormatID = 0x61616320; }, // 'aac '
      kAudioUnitErr_FormatNotSupported},
     {"SixteenBits", [](AudioStreamBasicDescription& f) { f.mBitsPerChannel = 16; }, kAudioUnitErr_FormatNotSupported},
-    {"EightBytesPerFrame", [](AudioStreamBasicDescription& f) { f.mBytesPerFrame = 8; }, kAudioUnitErr_FormatNotSupported},
+    {"EightBytesPerFrame", [](AudioStreamBasicDescription& f) { f.mBytesPerFrame = 8; },
+     kAudioUnitErr_FormatNotSupported},
     {"EightBytesPerPacket", [](AudioStreamBasicDescription& f) { f.mBytesPerPacket = 8; },
      kAudioUnitErr_FormatNotSupported},
     {"TwoFramesPerPacket", [](AudioStreamBasicDescription& f) { f.mFramesPerPacket = 2; },
      kAudioUnitErr_FormatNotSupported},
     {"RateZero", [](AudioStreamBasicDescription& f) { f.mSampleRate = 0.0; }, kAudioUnitErr_FormatNotSupported},
-    {"RateNegative", [](AudioStreamBasicDescription& f) { f.mSampleRate = -48000.0; }, kAudioUnitErr_FormatNotSupported},
+    {"RateNegative", [](AudioStreamBasicDescription& f) { f.mSampleRate = -48000.0; },
+     kAudioUnitErr_FormatNotSupported},
     {"RateInfinite", [](AudioStreamBasicDescription& f) { f.mSampleRate = std::numeric_limits<double>::infinity(); },
      kAudioUnitErr_FormatNotSupported},
     {"RateNaN", [](AudioStreamBasicDescription& f) { f.mSampleRate = std::numeric_limits<double>::quiet_NaN(); },
@@ -458,7 +468,8 @@ TEST(InitializedUnit, RefusesFormatRateAndFramesButTakesBypass) {
         EXPECT_EQ(set_property(unit, kAudioUnitProperty_SampleRate, scope, 0, Float64{-1.0}),
                   kAudioUnitErr_Initialized);
     }
-    EXPECT_EQ(set_property(unit, kAudioUnitProperty_MaximumFramesPerSlice, G, 0, UInt32{512}), kAudioUnitErr_Initialized);
+    EXPECT_EQ(set_property(unit, kAudioUnitProperty_MaximumFramesPerSlice, G, 0, UInt32{512}),
+              kAudioUnitErr_Initialized);
     EXPECT_EQ(set_property(unit, kAudioUnitProperty_MaximumFramesPerSlice, G, 0, UInt32{0}), kAudioUnitErr_Initialized);
     EXPECT_TRUE(log.heard.empty());
     EXPECT_EQ(unit.instance().output_channels, 2u);
@@ -519,7 +530,7 @@ TEST(BypassWrite, AnyNonZeroValueSwitchesItOn) {
         SCOPED_TRACE(written);
         EXPECT_EQ(set_property(unit, kAudioUnitProperty_BypassEffect, G, 0, UInt32{written}), noErr);
         EXPECT_EQ(get_property<UInt32>(unit, kAudioUnitProperty_BypassEffect, G, 0).value, read);
-        EXPECT_EQ(unit.instance().bypass, read == 1);
+        EXPECT_EQ(unit.instance().bypass.load(), read == 1);
     }
 }
 
@@ -528,7 +539,7 @@ TEST(LastRenderErrorWrite, StoresTheValue) {
     EXPECT_EQ(set_property(unit, kAudioUnitProperty_LastRenderError, G, 0, OSStatus{-10876}), noErr);
     EXPECT_EQ(get_property<OSStatus>(unit, kAudioUnitProperty_LastRenderError, G, 0).value, -10876);
     EXPECT_EQ(set_property(unit, kAudioUnitProperty_LastRenderError, G, 0, OSStatus{0}), noErr);
-    EXPECT_EQ(unit.instance().last_render_error, 0);
+    EXPECT_EQ(unit.instance().last_render_error.load(), 0);
 }
 
 TEST(IgnoredWrites, InPlaceAndBufferAllocationStayAsTheyAre) {
@@ -552,25 +563,26 @@ TEST(Writes, ReadOnlyPropertiesAndBadBuffersAreRefused) {
         UInt32 size;
     };
     // Read-only properties, with their exact size and with a wrong one: writability comes first.
-    for (const Row& row : {Row{kAudioUnitProperty_Latency, G, 0, 8}, Row{kAudioUnitProperty_TailTime, G, 0, 3},
-                           Row{kAudioUnitProperty_ParameterList, G, 0, 24}, Row{kAudioUnitProperty_ParameterInfo, G, 128, 104},
-                           Row{kAudioUnitProperty_ElementCount, O, 0, 4}, Row{kAudioUnitProperty_SupportedNumChannels, G, 0, 4},
-                           Row{kAudioUnitProperty_ParameterValueStrings, G, 128, 8},
-                           Row{kAudioUnitProperty_ParameterStringFromValue, G, 0, 24},
-                           Row{kAudioUnitProperty_ParameterIDName, G, 0, 16},
-                           Row{kAudioUnitProperty_ParameterValueFromString, G, 0, 0}}) {
+    for (const Row& row :
+         {Row{kAudioUnitProperty_Latency, G, 0, 8}, Row{kAudioUnitProperty_TailTime, G, 0, 3},
+          Row{kAudioUnitProperty_ParameterList, G, 0, 24}, Row{kAudioUnitProperty_ParameterInfo, G, 128, 104},
+          Row{kAudioUnitProperty_ElementCount, O, 0, 4}, Row{kAudioUnitProperty_SupportedNumChannels, G, 0, 4},
+          Row{kAudioUnitProperty_ParameterValueStrings, G, 128, 8},
+          Row{kAudioUnitProperty_ParameterStringFromValue, G, 0, 24}, Row{kAudioUnitProperty_ParameterIDName, G, 0, 16},
+          Row{kAudioUnitProperty_ParameterValueFromString, G, 0, 0}}) {
         SCOPED_TRACE(row.id);
         EXPECT_EQ(set(unit.self(), row.id, row.scope, row.element, bytes.data(), row.size),
                   kAudioUnitErr_PropertyNotWritable);
     }
     // Writable properties with a null pointer or any size but their own.
-    for (const Row& row : {Row{kAudioUnitProperty_SampleRate, I, 0, 8}, Row{kAudioUnitProperty_StreamFormat, O, 0, 40},
-                           Row{kAudioUnitProperty_BypassEffect, G, 0, 4}, Row{kAudioUnitProperty_ClassInfo, G, 0, 8},
-                           Row{kAudioUnitProperty_HostCallbacks, G, 0, 40}, Row{kAudioUnitProperty_PresentPreset, G, 0, 16},
-                           Row{kAudioUnitProperty_MakeConnection, I, 0, 16},
-                           Row{kAudioUnitProperty_SetRenderCallback, I, 0, 16}}) {
+    for (const Row& row :
+         {Row{kAudioUnitProperty_SampleRate, I, 0, 8}, Row{kAudioUnitProperty_StreamFormat, O, 0, 40},
+          Row{kAudioUnitProperty_BypassEffect, G, 0, 4}, Row{kAudioUnitProperty_ClassInfo, G, 0, 8},
+          Row{kAudioUnitProperty_HostCallbacks, G, 0, 40}, Row{kAudioUnitProperty_PresentPreset, G, 0, 16},
+          Row{kAudioUnitProperty_MakeConnection, I, 0, 16}, Row{kAudioUnitProperty_SetRenderCallback, I, 0, 16}}) {
         SCOPED_TRACE(row.id);
-        EXPECT_EQ(set(unit.self(), row.id, row.scope, row.element, nullptr, row.size), kAudioUnitErr_InvalidPropertyValue);
+        EXPECT_EQ(set(unit.self(), row.id, row.scope, row.element, nullptr, row.size),
+                  kAudioUnitErr_InvalidPropertyValue);
         EXPECT_EQ(set(unit.self(), row.id, row.scope, row.element, bytes.data(), row.size - 1),
                   kAudioUnitErr_InvalidPropertyValue);
         EXPECT_EQ(set(unit.self(), row.id, row.scope, row.element, bytes.data(), row.size + 1),
@@ -611,8 +623,9 @@ TEST(InputRoutes, ConnectionAndRenderCallbackExcludeEachOther) {
     EXPECT_EQ(connection().sourceAudioUnit, upstream) << "clearing the callback leaves the connection";
     EXPECT_EQ(callback().inputProcRefCon, nullptr);
 
-    ASSERT_EQ(set_property(unit, kAudioUnitProperty_SetRenderCallback, I, 0, AURenderCallbackStruct{input_proc, nullptr}),
-              noErr);
+    ASSERT_EQ(
+        set_property(unit, kAudioUnitProperty_SetRenderCallback, I, 0, AURenderCallbackStruct{input_proc, nullptr}),
+        noErr);
     EXPECT_EQ(connection().sourceAudioUnit, nullptr) << "a callback replaces the connection";
     EXPECT_EQ(connection().sourceOutputNumber, 0u);
 
@@ -647,11 +660,12 @@ TEST(HostCallbacksWrite, KeptOnlyWithBeatAndTempoOrTransportState) {
         SCOPED_TRACE(row.name);
         OpenUnit<TestEffect> unit;
         EXPECT_EQ(set_property(unit, kAudioUnitProperty_HostCallbacks, G, 0, row.callbacks), noErr);
-        const HostCallbackInfo read = get_property<HostCallbackInfo>(unit, kAudioUnitProperty_HostCallbacks, G, 0).value;
+        const HostCallbackInfo read =
+            get_property<HostCallbackInfo>(unit, kAudioUnitProperty_HostCallbacks, G, 0).value;
         EXPECT_TRUE(same_bytes(read, row.kept ? row.callbacks : HostCallbackInfo{}));
         // A record without either procedure clears what was kept.
-        EXPECT_EQ(set_property(unit, kAudioUnitProperty_HostCallbacks, G, 0, HostCallbackInfo{&user, nullptr, musical_time,
-                                                                                            nullptr, nullptr}),
+        EXPECT_EQ(set_property(unit, kAudioUnitProperty_HostCallbacks, G, 0,
+                               HostCallbackInfo{&user, nullptr, musical_time, nullptr, nullptr}),
                   noErr);
         EXPECT_FALSE(unit.instance().host_callbacks.value.has_value());
     }
@@ -680,13 +694,14 @@ TEST(HostCalls, FormatsAndListenersThroughTheComponentManager) {
 
     UInt32 list_size = 0;
     Boolean writable = 1;
-    ASSERT_EQ(AudioUnitGetPropertyInfo(host.unit, kAudioUnitProperty_ParameterList, G, 0, &list_size, &writable), noErr);
+    ASSERT_EQ(AudioUnitGetPropertyInfo(host.unit, kAudioUnitProperty_ParameterList, G, 0, &list_size, &writable),
+              noErr);
     EXPECT_EQ(list_size, 24u);
     EXPECT_EQ(writable, 0);
 
-    ASSERT_EQ(AudioUnitRemovePropertyListenerWithUserData(host.unit, kAudioUnitProperty_SampleRate, &ListenerLog::proc,
-                                                          &log),
-              noErr);
+    ASSERT_EQ(
+        AudioUnitRemovePropertyListenerWithUserData(host.unit, kAudioUnitProperty_SampleRate, &ListenerLog::proc, &log),
+        noErr);
     log.heard.clear();
     const AudioStreamBasicDescription mono = float_format(1, 48000.0);
     ASSERT_EQ(AudioUnitSetProperty(host.unit, kAudioUnitProperty_StreamFormat, I, 0, &mono, sizeof mono), noErr);

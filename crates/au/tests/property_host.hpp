@@ -42,8 +42,8 @@ Read<T> get_property(const Unit& unit, AudioUnitPropertyID id, AudioUnitScope sc
 template <class T, class Unit>
 OSStatus set_property(const Unit& unit, AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                       const T& value) {
-    return unit.template method<AudioUnitSetPropertyProc>(kAudioUnitSetPropertySelect)(unit.self(), id, scope,
-                                                                                       element, &value, sizeof(T));
+    return unit.template method<AudioUnitSetPropertyProc>(kAudioUnitSetPropertySelect)(unit.self(), id, scope, element,
+                                                                                       &value, sizeof(T));
 }
 
 // The info selector's answer.

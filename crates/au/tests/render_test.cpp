@@ -235,6 +235,7 @@ TEST(Render, BypassPassesTheInputAndStillAppliesScheduledChanges) {
     // Ids that no longer name a parameter are skipped too: channel 2 of two, index 5 of five.
     s.instance().pending_params.value.push_back({.id = 2, .value = 1.0f});
     s.instance().pending_params.value.push_back({.id = 640, .value = 1.0f});
+    s.instance().pending_params.filled = true;
     s.instance().current_latency.store(0);
     HostBuffers buffers(2, 64, false, 9.0f);
 
@@ -385,6 +386,7 @@ struct InstrumentScene {
         EXPECT_EQ(host.initialize(), noErr);
         // An instrument has no input to set; a route put in place anyway is never pulled.
         unit.instance().render_input.value = loom::au::RenderInput{.proc = InputSource::proc, .ref_con = &source};
+        unit.instance().render_input.filled = true;
     }
     TestInstrument& plugin() const { return unit.plugin(); }
 
@@ -552,6 +554,7 @@ TEST(RenderUpstream, TheConnectionComesBeforeARenderCallback) {
     EffectScene s;
     // Through the properties each route clears the other; both at once only happen here.
     s.instance().connection.value = loom::au::Connection{.source = upstream.handle, .output = 0};
+    s.instance().connection.filled = true;
     ASSERT_TRUE(s.instance().render_input.value.has_value());
     HostBuffers buffers(2, 16, false, 9.0f);
     ASSERT_EQ(s.host.render(nullptr, nullptr, 0, 16, buffers.list()), noErr);

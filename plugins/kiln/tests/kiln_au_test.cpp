@@ -4,6 +4,7 @@
 #include "kiln/kiln.hpp"
 
 #include "fake_host.hpp"
+#include "noise.hpp"
 #include "loom/au/sdk.hpp"
 #include "loom/core/state.hpp"
 
@@ -27,15 +28,7 @@ constexpr AudioComponentDescription KILN_DESCRIPTION = {
     .componentFlags = 0,
     .componentFlagsMask = 0};
 
-std::vector<std::vector<float>> noise(std::size_t channels, std::size_t frames, std::uint32_t seed) {
-    std::vector<std::vector<float>> out(channels, std::vector<float>(frames));
-    for (auto& channel : out)
-        for (float& x : channel) {
-            seed = seed * 1664525u + 1013904223u;
-            x = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-        }
-    return out;
-}
+using kiln::test::noise;
 
 // The factory of libkiln_au.so, loaded once and kept, registered with the stand-in.
 AudioComponent kiln_component() {

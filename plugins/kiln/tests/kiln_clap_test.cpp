@@ -3,6 +3,7 @@
 #include "kiln/kiln.hpp"
 
 #include "fake_host.hpp"
+#include "noise.hpp"
 #include "loom/core/state.hpp"
 #include "loom/test/allocation_counter.hpp"
 
@@ -23,15 +24,7 @@ using loom::test::ModuleInstance;
 
 constexpr char KILN_ID[] = "velloran-labs.kiln";
 
-std::vector<std::vector<float>> noise(std::size_t channels, std::size_t frames, std::uint32_t seed) {
-    std::vector<std::vector<float>> out(channels, std::vector<float>(frames));
-    for (auto& channel : out)
-        for (float& x : channel) {
-            seed = seed * 1664525u + 1013904223u;
-            x = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-        }
-    return out;
-}
+using kiln::test::noise;
 
 TEST(KilnClap, DescribesItself) {
     const lc::clap_plugin_factory_t& factory = loom::test::module_factory(KILN_CLAP_PATH);

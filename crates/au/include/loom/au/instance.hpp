@@ -71,11 +71,14 @@ struct PendingParam {
     float value = 0.0f;
 };
 
-// A value of type T behind a mutex of its own.
+// A value of type T behind a mutex of its own. `filled` tells whether the value holds anything
+// (an engaged optional, a non-empty list); every writer keeps it up to date under the lock, so
+// that render can pass over an empty member without touching the lock.
 template <class T>
 struct Guarded {
     mutable std::mutex mutex;
     T value = {};
+    std::atomic<bool> filled{false};
 };
 
 // Channel bounds of a unit: 1 <= min <= max <= 64.
@@ -124,10 +127,12 @@ struct Instance {
     // Render notifications. A recursive mutex, so that a notification may add or remove
     // notifications from inside its own call on the render thread: those calls find the lock
     // already theirs; `notifying` tells them a pass is running, so removals only mark entries.
+    // `size` mirrors the list's length for render to skip an empty list without the lock.
     struct Notifies {
         mutable std::recursive_mutex mutex;
         std::vector<Notify> value;
         bool notifying = false;
+        std::atomic<std::size_t> size{0};
     } notifies;
     Guarded<std::vector<PendingParam>> pending_params;
     bool instrument = false;
