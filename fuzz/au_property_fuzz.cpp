@@ -17,7 +17,7 @@
 // Layout: calls until the input ends (at most 64), each an operation byte and its arguments.
 #include "au_host.hpp"
 
-#include "loom/core/param_address.hpp"
+#include "loom/core/flush_to_zero.hpp"
 #include "loom/core/param_text.hpp"
 
 #include <algorithm>
@@ -194,6 +194,7 @@ struct RenderScript {
     Float64 sample_in_time_line = 0.0;
     OSStatus transport_status = 0;
     bool mark_silence = false;
+    AudioUnitRenderActionFlags flags = 0; // the flags word the render starts with
     int pulls = 0, pre = 0, post = 0, beats = 0, transports = 0;
 };
 
@@ -314,14 +315,17 @@ OSStatus render_notify(void* ref, AudioUnitRenderActionFlags* flags, const Audio
     expect(std::ranges::find(host->notifies, ref) != host->notifies.end(), "a removed render notification was called");
     expect(flags != nullptr && time == s.time && bus == 0 && frames == s.frames && list == s.list,
            "a render notification got other arguments than the render's");
-    const bool pre = (*flags & kAudioUnitRenderAction_PreRender) != 0;
-    const bool post = (*flags & kAudioUnitRenderAction_PostRender) != 0;
-    expect(pre != post, "a render notification is neither or both of pre- and post-render");
-    if (pre) {
-        expect(s.pulls == 0 && s.post == 0, "a pre-render notification after the input was pulled");
+    // Pre-render notifications come before the input is pulled, post-render ones after; each
+    // sees its own bit set, the other one as the host left it (pre) or cleared (post).
+    if (s.pulls == 0) {
+        expect((*flags & kAudioUnitRenderAction_PreRender) != 0 &&
+                   (*flags & kAudioUnitRenderAction_PostRender) == (s.flags & kAudioUnitRenderAction_PostRender),
+               "a pre-render notification without its bit, or with the post-render bit changed");
         ++s.pre;
         if (s.mark_silence) *flags |= kAudioUnitRenderAction_OutputIsSilence;
     } else {
+        expect((*flags & kAudioUnitRenderAction_PostRender) != 0 && (*flags & kAudioUnitRenderAction_PreRender) == 0,
+               "a post-render notification without its bit, or with the pre-render bit");
         expect((*flags & kAudioUnitRenderAction_OutputIsSilence) == 0, "the silence flag reached post-render");
         ++s.post;
     }
@@ -695,8 +699,8 @@ void check_value(Host& h, AudioUnitPropertyID id, AudioUnitScope scope, AudioUni
         break;
     }
     case kAudioUnitProperty_TailTime: {
-        const auto tail = load<double>(data);
-        expect(std::isfinite(tail) && tail >= 0.0, "the tail time is not a finite count of seconds");
+        const auto tail = load<double>(data); // infinite for a tail at a rate near 0
+        expect(tail >= 0.0, "the tail time is negative or not a number");
         break;
     }
     case kAudioUnitProperty_BypassEffect: expect(load<UInt32>(data) == (m.bypass ? 1u : 0u), "bypass reads back as another"); break;
@@ -1047,7 +1051,7 @@ void op_render(Host& h) {
     const std::uint8_t t = in.byte();
     AudioTimeStamp stamp = {};
     stamp.mSampleTime = in.any_double();
-    stamp.mFlags = t < 200 ? kAudioTimeStampSampleTimeValid : in.byte();
+    stamp.mFlags = t < 200 ? UInt32{kAudioTimeStampSampleTimeValid} : UInt32{in.byte()};
     AudioUnitRenderActionFlags word = in.byte() < 128 ? 0u : in.u32();
     const bool null_flags = (t & 1) != 0;
     s.active = true;
@@ -1065,6 +1069,7 @@ void op_render(Host& h) {
     s.sample_in_time_line = in.any_double();
     s.transport_status = HOST_STATUSES[in.byte() % HOST_STATUSES.size()];
     s.mark_silence = (n & 2) != 0;
+    s.flags = null_flags ? 0u : word;
 
     // The model's answer.
     OSStatus expected = 0;
@@ -1086,9 +1091,12 @@ void op_render(Host& h) {
     } else if (s.null_after_pull < buffers) {
         expected = kAudio_ParamError;
     }
-    if (applied)
+    if (applied) {
+        // Render applies them in flush-to-zero mode, where a denormal value may land as 0.
+        const loom::FlushToZero flush_to_zero;
         for (const auto& [id, value] : m.pending) m.shadow.at(*param_index(id)).set(value);
-    if (applied) m.pending.clear();
+        m.pending.clear();
+    }
     if (recorded && expected != 0) m.last_render_error = expected;
     const bool processed = expected == 0 && !m.bypass;
 

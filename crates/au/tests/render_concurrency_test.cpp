@@ -1,7 +1,7 @@
 // The audio thread renders while host threads do what the Audio Unit contract lets them do
 // meanwhile: set and schedule parameters, switch the input between a render callback and an
 // upstream unit, set the host callbacks, add and remove property listeners and render
-// notifications, and queue MIDI (a data race or a wait on the audio thread shows under the
+// notifications, read and write class info and presets, and queue MIDI (a data race or a wait on the audio thread shows under the
 // thread sanitizer).
 
 #include "render_host.hpp"
@@ -68,7 +68,7 @@ TEST(RenderConcurrency, HostThreadsRaceTheAudioThread) {
     // The host threads make a fixed number of calls each; the audio thread renders until they
     // are all done.
     constexpr int CALLS = 1500;
-    std::atomic<int> hosts_running{4};
+    std::atomic<int> hosts_running{5};
     int renders = 0, rendered = 0, without_input = 0, failed = 0;
     std::thread audio([&] {
         HostBuffers buffers(2, 64);
@@ -124,7 +124,29 @@ TEST(RenderConcurrency, HostThreadsRaceTheAudioThread) {
         for (UInt32 i = 0; i < CALLS; ++i) MusicDeviceMIDIEvent(upstream, 0x90 | (i % 16), i % 128, 64, i % 512);
         --hosts_running;
     });
-    for (std::thread* t : {&audio, &parameters, &routes, &notifications, &midi}) t->join();
+    std::thread saved_state([&] {
+        const auto get = unit.method<AudioUnitGetPropertyProc>(kAudioUnitGetPropertySelect);
+        const auto set = unit.method<AudioUnitSetPropertyProc>(kAudioUnitSetPropertySelect);
+        for (int i = 0; i < CALLS / 10; ++i) {
+            CFPropertyListRef info = nullptr;
+            UInt32 size = sizeof info;
+            EXPECT_EQ(get(unit.self(), kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &info, &size), noErr);
+            if (info == nullptr) break;
+            EXPECT_EQ(set(unit.self(), kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &info, sizeof info),
+                      noErr);
+            CFRelease(info);
+            AUPreset preset{.presetNumber = i, .presetName = nullptr};
+            EXPECT_EQ(set(unit.self(), kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &preset,
+                          sizeof preset),
+                      noErr);
+            size = sizeof preset;
+            EXPECT_EQ(get(unit.self(), kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &preset, &size),
+                      noErr);
+            if (preset.presetName != nullptr) CFRelease(preset.presetName);
+        }
+        --hosts_running;
+    });
+    for (std::thread* t : {&audio, &parameters, &routes, &notifications, &midi, &saved_state}) t->join();
 
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(rendered + without_input, renders);

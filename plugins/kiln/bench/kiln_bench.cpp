@@ -149,6 +149,32 @@ void KilnGraph(benchmark::State& state) {
     report(state, frames);
 }
 
+// The Kiln object driven as a wrapper drives it per audio call: the parameter values, process,
+// then latency and tail, which a host learns after every call. The wrappers' own cost is what
+// they add to this.
+template <bool Hard>
+void KilnObject(benchmark::State& state) {
+    const auto frames = static_cast<std::size_t>(state.range(0));
+    Audio audio(frames);
+    kiln::Kiln plugin;
+    loom::ParamSet params = plugin.params();
+    params.set_channels(CHANNELS);
+    plugin.prepare({.max_frames = frames, .sample_rate = RATE, .channels = CHANNELS});
+    params.at(1).set(Hard ? 1.0f : 0.0f);
+    std::size_t block = 0;
+    for (auto _ : state) {
+        audio.fill(block);
+        params.at(0).set(drive_at(block));
+        params.at(2).set(tone_at(block));
+        plugin.process(audio.spans, loom::ProcessContext{});
+        benchmark::DoNotOptimize(plugin.latency_samples());
+        benchmark::DoNotOptimize(plugin.tail_samples());
+        benchmark::DoNotOptimize(audio.data[0].data());
+        ++block;
+    }
+    report(state, frames);
+}
+
 namespace lc = loom::clap;
 
 // The smallest host that runs kiln.clap: it asks for nothing and answers nothing.
@@ -320,10 +346,12 @@ void Sizes(benchmark::internal::Benchmark* b) { b->Arg(32)->Arg(512)->Arg(4096);
 
 BENCHMARK(FusedFloor<false>)->Name("Soft/FusedFloor")->Apply(Sizes);
 BENCHMARK(KilnGraph<false>)->Name("Soft/KilnGraph")->Apply(Sizes);
+BENCHMARK(KilnObject<false>)->Name("Soft/KilnObject")->Apply(Sizes);
 BENCHMARK(KilnClap<false>)->Name("Soft/KilnClap")->Apply(Sizes);
 BENCHMARK(KilnAu<false>)->Name("Soft/KilnAu")->Apply(Sizes);
 BENCHMARK(FusedFloor<true>)->Name("Hard/FusedFloor")->Apply(Sizes);
 BENCHMARK(KilnGraph<true>)->Name("Hard/KilnGraph")->Apply(Sizes);
+BENCHMARK(KilnObject<true>)->Name("Hard/KilnObject")->Apply(Sizes);
 BENCHMARK(KilnClap<true>)->Name("Hard/KilnClap")->Apply(Sizes);
 BENCHMARK(KilnAu<true>)->Name("Hard/KilnAu")->Apply(Sizes);
 
@@ -336,8 +364,8 @@ void BuildKiln(benchmark::State& state) {
 BENCHMARK(BuildKiln);
 
 // Prints the usual table, then each Kiln figure as a ratio to the fused floor of the same
-// curve and block size, and Kiln through kiln.clap and through libkiln_au.so against the Kiln
-// object driven directly.
+// curve and block size, Kiln through kiln.clap against its graph alone, and both wrappers
+// against the Kiln object driven as they drive it (with latency and tail read after each call).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -353,17 +381,19 @@ public:
 
     void print_ratios() const {
         std::printf("\nns per channel-sample, and ratios (median when repeated):\n");
-        std::printf("%-6s %6s %10s %10s %10s %10s %10s %10s %12s %12s\n", "curve", "frames", "floor", "graph", "clap",
-                    "au", "graph/fl", "clap/fl", "clap/graph", "au/graph");
+        std::printf("%-6s %6s %8s %8s %8s %8s %8s %9s %9s %11s %9s %9s\n", "curve", "frames", "floor", "graph",
+                    "object", "clap", "au", "graph/fl", "clap/fl", "clap/graph", "clap/obj", "au/obj");
         for (const char* curve : {"Soft", "Hard"})
             for (const char* frames : {"32", "512", "4096"}) {
                 const double floor = find(curve, "FusedFloor", frames);
                 const double graph = find(curve, "KilnGraph", frames);
                 const double clap = find(curve, "KilnClap", frames);
+                const double object = find(curve, "KilnObject", frames);
                 const double au = find(curve, "KilnAu", frames);
-                if (floor <= 0 || graph <= 0 || clap <= 0 || au <= 0) continue;
-                std::printf("%-6s %6s %10.3f %10.3f %10.3f %10.3f %9.3fx %9.3fx %11.3fx %11.3fx\n", curve, frames, floor,
-                            graph, clap, au, graph / floor, clap / floor, clap / graph, au / graph);
+                if (floor <= 0 || graph <= 0 || object <= 0 || clap <= 0 || au <= 0) continue;
+                std::printf("%-6s %6s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3fx %8.3fx %10.3fx %8.3fx %8.3fx\n", curve,
+                            frames, floor, graph, object, clap, au, graph / floor, clap / floor, clap / graph,
+                            clap / object, au / object);
             }
     }
 
