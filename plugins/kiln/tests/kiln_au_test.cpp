@@ -113,6 +113,34 @@ public:
     double sample_time = 0.0;
 };
 
+// What a component manager does: the factory, then the interface's Open, Lookup and Close.
+TEST(KilnAu, OpensThroughItsFactoryDirectly) {
+    void* module = dlopen(KILN_AU_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto* factory = reinterpret_cast<AudioComponentFactoryFunction>(dlsym(module, "KilnFactory"));
+    ASSERT_NE(factory, nullptr);
+    EXPECT_EQ(factory(nullptr), nullptr);
+    AudioComponentPlugInInterface* unit = factory(&KILN_DESCRIPTION);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->reserved, nullptr);
+    int handle = 0; // any address serves as the host's handle
+    ASSERT_EQ(unit->Open(unit, reinterpret_cast<AudioComponentInstance>(&handle)), noErr);
+    for (const SInt16 absent : {SInt16{8}, SInt16{19}, SInt16{20}, SInt16{21}})
+        EXPECT_EQ(unit->Lookup(absent), nullptr) << absent;
+    const auto initialize = reinterpret_cast<AudioUnitInitializeProc>(unit->Lookup(kAudioUnitInitializeSelect));
+    const auto get_parameter = reinterpret_cast<AudioUnitGetParameterProc>(unit->Lookup(kAudioUnitGetParameterSelect));
+    const auto midi = reinterpret_cast<MusicDeviceMIDIEventProc>(unit->Lookup(kMusicDeviceMIDIEventSelect));
+    ASSERT_NE(initialize, nullptr);
+    ASSERT_NE(get_parameter, nullptr);
+    ASSERT_NE(midi, nullptr);
+    EXPECT_EQ(initialize(unit), noErr);
+    AudioUnitParameterValue tone = 0.0f;
+    EXPECT_EQ(get_parameter(unit, 256, kAudioUnitScope_Global, 0, &tone), noErr);
+    EXPECT_EQ(tone, 8000.0f);
+    EXPECT_EQ(midi(unit, 0x90, 60, 100, 0), kAudioUnitErr_InvalidProperty); // an effect takes no MIDI
+    EXPECT_EQ(unit->Close(unit), noErr);
+}
+
 TEST(KilnAu, OpensThroughTheStandIn) {
     ASSERT_NE(kiln_component(), nullptr);
     AudioComponentDescription found = {};
