@@ -19,6 +19,7 @@
 namespace {
 
 using loom::test::read_sound;
+using loom::test::test_audio;
 using loom::test::run_loom;
 using loom::test::TempDir;
 using loom::test::write_sound;
@@ -70,19 +71,6 @@ TEST(AuInfo, DescribesKiln) {
               "Class info: 44 bytes of data; keys version, type, subtype, manufacturer, name, data\n");
 }
 
-// A sweep in even channels and a chord in odd ones, loud enough to clip when driven.
-Channels loud_audio(std::size_t channels, std::size_t frames, double rate) {
-    Channels out(channels, std::vector<float>(frames));
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / rate;
-        const double sweep = 0.8 * std::sin(2.0 * std::numbers::pi * (80.0 * t + 2000.0 * t * t));
-        const double chord = 0.3 * (std::sin(2.0 * std::numbers::pi * 220.0 * t) + std::sin(2.0 * std::numbers::pi * 330.0 * t) +
-                                    std::sin(2.0 * std::numbers::pi * 440.0 * t));
-        for (std::size_t c = 0; c < channels; ++c) out[c][i] = static_cast<float>(c % 2 == 0 ? sweep : chord);
-    }
-    return out;
-}
-
 // The first sample where two signals differ (bit for bit), for a readable failure.
 std::string first_difference(const Channels& a, const Channels& b) {
     if (a.size() != b.size()) return "channel counts differ";
@@ -129,7 +117,7 @@ TEST_P(AuRenderSameAsClap, GivesTheSameSamples) {
     const SameAsClapCase& c = GetParam();
     TempDir dir;
     const std::string in = dir.file("in.wav");
-    write_sound(in, loud_audio(c.channels, 20000, c.rate), c.rate, c.format);
+    write_sound(in, test_audio(c.channels, 20000, c.rate), c.rate, c.format);
     const auto render = [&](const std::string& plugin, const std::string& out) {
         std::vector<std::string> args = {"render", in, out, "--plugin", plugin};
         args.insert(args.end(), c.options.begin(), c.options.end());
@@ -158,7 +146,7 @@ TEST(AuRender, TheSettingsChangeTheSound) {
     // Equal to CLAP could still mean both ignore the settings: drive and hard clipping must
     // change a loud signal, and bypass must give it back untouched.
     TempDir dir;
-    const Channels audio = loud_audio(1, 4000, 48000);
+    const Channels audio = test_audio(1, 4000, 48000);
     write_sound(dir.file("in.wav"), audio, 48000, FLOAT_WAV);
     const auto driven = run_loom({"render", dir.file("in.wav"), dir.file("driven.wav"), "--plugin", KILN_AU_PATH, "--set",
                                   "drive=24", "--set", "mode=Hard"});
@@ -188,7 +176,7 @@ struct RefusalCase {
 TEST(AuRefusals, OneLineAndNoOutput) {
     TempDir dir;
     const std::string in = dir.file("in.wav"), out = dir.file("out.wav");
-    write_sound(in, loud_audio(2, 100, 48000), 48000, FLOAT_WAV);
+    write_sound(in, test_audio(2, 100, 48000), 48000, FLOAT_WAV);
     const std::string missing = dir.file("missing.so");
     const std::string neither = "'" + sndfile_library() + "' is neither a CLAP plug-in nor an Audio Unit: it exports no "
                                 "clap_entry and no function whose name ends in Factory";

@@ -19,25 +19,13 @@
 namespace {
 
 using loom::test::read_sound;
+using loom::test::test_audio;
 using loom::test::run_loom;
 using loom::test::TempDir;
 using loom::test::write_sound;
 using Channels = std::vector<std::vector<float>>;
 
 constexpr int FLOAT_WAV = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-
-// A sweep in one channel and a chord-like sum in the other, loud enough to clip when driven.
-Channels test_audio(std::size_t channels, std::size_t frames, double rate) {
-    Channels out(channels, std::vector<float>(frames));
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / rate;
-        const double sweep = 0.7 * std::sin(2.0 * std::numbers::pi * (60.0 * t + 900.0 * t * t));
-        const double chord = 0.3 * (std::sin(2.0 * std::numbers::pi * 220.0 * t) + std::sin(2.0 * std::numbers::pi * 277.2 * t) +
-                                    std::sin(2.0 * std::numbers::pi * 329.6 * t));
-        for (std::size_t c = 0; c < channels; ++c) out[c][i] = static_cast<float>(c % 2 == 0 ? sweep : chord);
-    }
-    return out;
-}
 
 // Kiln processed directly, in blocks of `block` frames, with its parameters set beforehand.
 Channels kiln_direct(Channels audio, float rate, float drive, float mode, float tone, float bypass, std::size_t block) {

@@ -5,9 +5,11 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 
 namespace loom::test {
 
@@ -67,6 +69,18 @@ void write_bytes(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary);
     f << bytes;
     if (!f) fatal("write_bytes: cannot write " + path);
+}
+
+std::vector<std::vector<float>> test_audio(std::size_t channels, std::size_t frames, double rate) {
+    std::vector<std::vector<float>> out(channels, std::vector<float>(frames));
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double sweep = 0.7 * std::sin(2.0 * std::numbers::pi * (60.0 * t + 900.0 * t * t));
+        const double chord = 0.3 * (std::sin(2.0 * std::numbers::pi * 220.0 * t) + std::sin(2.0 * std::numbers::pi * 277.2 * t) +
+                                    std::sin(2.0 * std::numbers::pi * 329.6 * t));
+        for (std::size_t c = 0; c < channels; ++c) out[c][i] = static_cast<float>(c % 2 == 0 ? sweep : chord);
+    }
+    return out;
 }
 
 } // namespace loom::test

@@ -2,6 +2,7 @@
 // Sound files for the tool's tests, written and read with libsndfile directly (not through
 // the tool), and a temporary folder that is removed with its contents.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
 private:
     std::string dir;
 };
+
+// A sweep in even channels and a chord-like sum in odd ones, loud enough to clip when driven.
+std::vector<std::vector<float>> test_audio(std::size_t channels, std::size_t frames, double rate);
 
 // Writes `bytes` to `path`.
 void write_bytes(const std::string& path, const std::string& bytes);

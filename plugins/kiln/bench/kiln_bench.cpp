@@ -128,8 +128,11 @@ void FusedFloor(benchmark::State& state) {
     report(state, frames);
 }
 
-template <bool Hard>
-void KilnGraph(benchmark::State& state) {
+// The Kiln object driven directly: the parameter values, then process. With `Contract`, also
+// latency and tail after every call, as a wrapper reads them for its host: the wrappers' own
+// cost is what they add to that.
+template <bool Hard, bool Contract>
+void KilnDirect(benchmark::State& state) {
     const auto frames = static_cast<std::size_t>(state.range(0));
     Audio audio(frames);
     kiln::Kiln plugin;
@@ -143,32 +146,10 @@ void KilnGraph(benchmark::State& state) {
         params.at(0).set(drive_at(block));
         params.at(2).set(tone_at(block));
         plugin.process(audio.spans, loom::ProcessContext{});
-        benchmark::DoNotOptimize(audio.data[0].data());
-        ++block;
-    }
-    report(state, frames);
-}
-
-// The Kiln object driven as a wrapper drives it per audio call: the parameter values, process,
-// then latency and tail, which a host learns after every call. The wrappers' own cost is what
-// they add to this.
-template <bool Hard>
-void KilnObject(benchmark::State& state) {
-    const auto frames = static_cast<std::size_t>(state.range(0));
-    Audio audio(frames);
-    kiln::Kiln plugin;
-    loom::ParamSet params = plugin.params();
-    params.set_channels(CHANNELS);
-    plugin.prepare({.max_frames = frames, .sample_rate = RATE, .channels = CHANNELS});
-    params.at(1).set(Hard ? 1.0f : 0.0f);
-    std::size_t block = 0;
-    for (auto _ : state) {
-        audio.fill(block);
-        params.at(0).set(drive_at(block));
-        params.at(2).set(tone_at(block));
-        plugin.process(audio.spans, loom::ProcessContext{});
-        benchmark::DoNotOptimize(plugin.latency_samples());
-        benchmark::DoNotOptimize(plugin.tail_samples());
+        if constexpr (Contract) {
+            benchmark::DoNotOptimize(plugin.latency_samples());
+            benchmark::DoNotOptimize(plugin.tail_samples());
+        }
         benchmark::DoNotOptimize(audio.data[0].data());
         ++block;
     }
@@ -345,13 +326,13 @@ void KilnAu(benchmark::State& state) {
 void Sizes(benchmark::internal::Benchmark* b) { b->Arg(32)->Arg(512)->Arg(4096); }
 
 BENCHMARK(FusedFloor<false>)->Name("Soft/FusedFloor")->Apply(Sizes);
-BENCHMARK(KilnGraph<false>)->Name("Soft/KilnGraph")->Apply(Sizes);
-BENCHMARK(KilnObject<false>)->Name("Soft/KilnObject")->Apply(Sizes);
+BENCHMARK(KilnDirect<false, false>)->Name("Soft/KilnGraph")->Apply(Sizes);
+BENCHMARK(KilnDirect<false, true>)->Name("Soft/KilnObject")->Apply(Sizes);
 BENCHMARK(KilnClap<false>)->Name("Soft/KilnClap")->Apply(Sizes);
 BENCHMARK(KilnAu<false>)->Name("Soft/KilnAu")->Apply(Sizes);
 BENCHMARK(FusedFloor<true>)->Name("Hard/FusedFloor")->Apply(Sizes);
-BENCHMARK(KilnGraph<true>)->Name("Hard/KilnGraph")->Apply(Sizes);
-BENCHMARK(KilnObject<true>)->Name("Hard/KilnObject")->Apply(Sizes);
+BENCHMARK(KilnDirect<true, false>)->Name("Hard/KilnGraph")->Apply(Sizes);
+BENCHMARK(KilnDirect<true, true>)->Name("Hard/KilnObject")->Apply(Sizes);
 BENCHMARK(KilnClap<true>)->Name("Hard/KilnClap")->Apply(Sizes);
 BENCHMARK(KilnAu<true>)->Name("Hard/KilnAu")->Apply(Sizes);
 
