@@ -5,14 +5,11 @@
 
 #include "loom/test/allocation_counter.hpp"
 #include "loom/test/row_name.hpp"
+#include "loom/test/fp_mode.hpp"
 #include "render_host.hpp"
 #include "test_units.hpp"
 
 #include <gtest/gtest.h>
-
-#if defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 
 #include <cmath>
 #include <cstdint>
@@ -439,26 +436,6 @@ TEST(RenderInstrument, BypassKeepsMidiQueuedAndGivesSilence) {
 }
 
 // ---- Floating-point mode -----------------------------------------------------------------
-
-// The processor's floating-point control register, and its flush-to-zero bit.
-std::uint64_t fp_mode() {
-#if defined(__x86_64__)
-    return _mm_getcsr();
-#elif defined(__aarch64__)
-    std::uint64_t fpcr = 0;
-    asm volatile("mrs %0, fpcr" : "=r"(fpcr));
-    return fpcr;
-#else
-    return 0;
-#endif
-}
-#if defined(__x86_64__)
-constexpr std::uint64_t FLUSH_TO_ZERO = 0x8000; // MXCSR bit 15
-#elif defined(__aarch64__)
-constexpr std::uint64_t FLUSH_TO_ZERO = std::uint64_t{1} << 24; // FPCR.FZ
-#else
-constexpr std::uint64_t FLUSH_TO_ZERO = 0;
-#endif
 
 // The test effect, noting the floating-point mode it processes in.
 struct FpProbe : TestEffect {

@@ -5,14 +5,11 @@
 #include "test_module.hpp"
 #include "local_instance.hpp"
 #include "loom/test/allocation_counter.hpp"
+#include "loom/test/fp_mode.hpp"
 #include "loom/test/row_name.hpp"
 #include "test_plugin.hpp"
 
 #include <gtest/gtest.h>
-
-#if defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -55,19 +52,6 @@ std::vector<std::vector<float>> signals(std::uint32_t channels, std::uint32_t fr
     std::vector<std::vector<float>> out;
     for (std::uint32_t c = 0; c < channels; ++c) out.push_back(signal(frames, seed * 64 + c));
     return out;
-}
-
-// The floating-point control register the wrapper changes while it processes.
-std::uint64_t fp_mode() {
-#if defined(__x86_64__)
-    return _mm_getcsr();
-#elif defined(__aarch64__)
-    std::uint64_t fpcr = 0;
-    asm volatile("mrs %0, fpcr" : "=r"(fpcr));
-    return fpcr;
-#else
-    return 0;
-#endif
 }
 
 TEST(ClapInstance, RecordLeadsToItsOwnInstance) {

@@ -2,6 +2,7 @@
 // 48 kHz, a realistic signal, drive and tone automated every host block.
 #include "kiln/kiln.hpp"
 
+#include "au_setup.hpp"
 #include "loom/au/sdk.hpp"
 #include "loom/clap/abi.hpp"
 
@@ -260,26 +261,12 @@ struct AuKiln {
         const AudioComponentDescription description = {0x61756678, 0x4B696C6E, 0x56656C6C, 0, 0};
         const AudioComponent component = AudioComponentRegister(&description, nullptr, 256, factory);
         if (component == nullptr || AudioComponentInstanceNew(component, &unit) != noErr) return;
-        AudioStreamBasicDescription format = {.mSampleRate = rate,
-                                              .mFormatID = kAudioFormatLinearPCM,
-                                              .mFormatFlags = 0x29,
-                                              .mBytesPerPacket = 4,
-                                              .mFramesPerPacket = 1,
-                                              .mBytesPerFrame = 4,
-                                              .mChannelsPerFrame = CHANNELS,
-                                              .mBitsPerChannel = 32,
-                                              .mReserved = 0};
-        for (const AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output})
-            AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, scope, 0, &format, sizeof format);
-        AudioUnitSetProperty(unit, kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, &max_frames,
-                             sizeof max_frames);
         const AURenderCallbackStruct input = {
             .inputProc = [](void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
                             AudioBufferList*) -> OSStatus { return noErr; },
             .inputProcRefCon = nullptr};
-        AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &input,
-                             sizeof input);
-        if (AudioUnitInitialize(unit) != noErr) {
+        if (kiln::test::configure_unit(unit, CHANNELS, rate, max_frames, input) != noErr ||
+            AudioUnitInitialize(unit) != noErr) {
             AudioComponentInstanceDispose(unit);
             unit = nullptr;
         }

@@ -4,6 +4,7 @@
 #include "kiln/kiln.hpp"
 
 #include "fake_host.hpp"
+#include "au_setup.hpp"
 #include "noise.hpp"
 #include "loom/au/sdk.hpp"
 #include "loom/core/state.hpp"
@@ -62,25 +63,8 @@ public:
         const AudioComponent component = kiln_component();
         EXPECT_NE(component, nullptr);
         EXPECT_EQ(AudioComponentInstanceNew(component, &unit), noErr);
-        AudioStreamBasicDescription format = {.mSampleRate = 44100.0,
-                                              .mFormatID = kAudioFormatLinearPCM,
-                                              .mFormatFlags = 0x29,
-                                              .mBytesPerPacket = 4,
-                                              .mFramesPerPacket = 1,
-                                              .mBytesPerFrame = 4,
-                                              .mChannelsPerFrame = channels,
-                                              .mBitsPerChannel = 32,
-                                              .mReserved = 0};
-        for (const AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output})
-            EXPECT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, scope, 0, &format, sizeof format),
-                      noErr);
-        EXPECT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0,
-                                       &max_frames, sizeof max_frames),
-                  noErr);
         const AURenderCallbackStruct callback = {.inputProc = Source::render, .inputProcRefCon = &source};
-        EXPECT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0,
-                                       &callback, sizeof callback),
-                  noErr);
+        EXPECT_EQ(kiln::test::configure_unit(unit, channels, 44100.0, max_frames, callback), noErr);
         EXPECT_EQ(AudioUnitInitialize(unit), noErr);
     }
     ~KilnUnit() { AudioComponentInstanceDispose(unit); }
