@@ -6,6 +6,7 @@
 #include "loom/core/plugin.hpp"
 #include "loom/core/text.hpp"
 #include "loom/tool/au_render.hpp"
+#include "loom/tool/format.hpp"
 #include "loom/tool/graph_render.hpp"
 #include "loom/tool/module_format.hpp"
 #include "loom/tool/plugin_render.hpp"
@@ -65,6 +66,12 @@ int run_render(const Args& args, Console& console) {
     if (input->channel_count() > MAX_CHANNELS)
         return input_error(RENDER, console, "'" + in_path + "' has " + std::to_string(input->channel_count()) +
                                                 " channels; at most " + std::to_string(MAX_CHANNELS) + " can be processed");
+    // Everything downstream sizes memory from the rate (a delay's ring holds rate × its longest
+    // time): a header claiming more than any entry accepts is refused before anything is made.
+    if (input->sample_rate > MAX_SAMPLE_RATE)
+        return input_error(RENDER, console, "'" + in_path + "' has a sample rate of " +
+                                                format_number(input->sample_rate) + " Hz; at most " +
+                                                format_number(MAX_SAMPLE_RATE) + " Hz can be processed");
 
     Progress progress(console.err, wants_progress(console.err_is_terminal, input->frames(), input->sample_rate),
                       "rendering");

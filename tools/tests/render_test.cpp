@@ -264,6 +264,23 @@ TEST_F(RenderTest, AFailedRenderKeepsTheOldOutput) {
     EXPECT_EQ(kept, "the old output");
 }
 
+TEST_F(RenderTest, RatesAbove768kHzAreRefusedBeforeAnythingIsSized) {
+    // A stereo file claiming 1 GHz: a delay sized from it would ask for gigabytes per channel.
+    write_sound(in, Channels(2, std::vector<float>(10, 0.25f)), 1000000000, FLOAT_WAV);
+    loom::test::write_bytes(dir.file("echo.json"), R"({"block":"delay","args":{"time_ms":100}})");
+    const std::string refused = "loom render: '" + in + "' has a sample rate of 1000000000 Hz; at most 768000 Hz can be processed\n";
+    for (const std::vector<std::string>& how :
+         {std::vector<std::string>{"--graph", dir.file("echo.json")}, std::vector<std::string>{"--plugin", KILN_CLAP_PATH},
+          std::vector<std::string>{"--plugin", KILN_AU_PATH}}) {
+        const auto r = render(how);
+        EXPECT_EQ(r.code, 1) << how[1];
+        EXPECT_EQ(r.err, refused) << how[1];
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"echo.json", "in.wav"}));
+    }
+    write_sound(in, Channels(2, std::vector<float>(10, 0.25f)), 768000, FLOAT_WAV);
+    EXPECT_EQ(render({"--graph", dir.file("echo.json")}).code, 0);
+}
+
 TEST_F(RenderTest, TooManyChannelsAreRefused) {
     write_sound(in, Channels(65, std::vector<float>(10, 0.25f)), 48000, FLOAT_WAV);
     const auto r = render({"--plugin", KILN_CLAP_PATH});

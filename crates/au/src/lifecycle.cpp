@@ -12,14 +12,18 @@ std::uint32_t limited(std::uint32_t n) noexcept { return std::clamp<std::uint32_
 
 // Sizes the plug-in for the current output channels, maximum frames and rate, then reads its
 // latency and tail.
+void read_latency_and_tail(Instance& unit) noexcept {
+    unit.current_latency.store(unit.inner->latency(), std::memory_order_relaxed);
+    unit.current_tail.store(unit.inner->tail(), std::memory_order_relaxed);
+}
+
 void prepare(Instance& unit) {
     const std::uint32_t n = unit.output_channels;
     unit.param_set.set_channels(n);
     unit.inner->prepare(PrepareContext{.max_frames = unit.max_frames,
                                        .sample_rate = static_cast<float>(unit.sample_rate),
                                        .channels = n});
-    unit.current_latency.store(unit.inner->latency(), std::memory_order_relaxed);
-    unit.current_tail.store(unit.inner->tail(), std::memory_order_relaxed);
+    read_latency_and_tail(unit);
 }
 
 } // namespace
@@ -103,7 +107,12 @@ OSStatus uninitialize(void* self) noexcept {
 
 OSStatus reset(void* self, AudioUnitScope /*scope*/, AudioUnitElement /*element*/) noexcept {
     Instance& unit = *Instance::from(self);
-    if (unit.initialized.load(std::memory_order_acquire)) prepare(unit);
+    // Hosts reset from their render thread too: the processing state is cleared in place,
+    // nothing is sized (formats and channel counts cannot change while initialized).
+    if (unit.initialized.load(std::memory_order_acquire)) {
+        unit.inner->reset();
+        read_latency_and_tail(unit);
+    }
     return noErr;
 }
 

@@ -116,7 +116,8 @@ void store(Guarded<std::optional<T>>& guarded, std::optional<T> value) {
     guarded.filled.store(guarded.value.has_value(), std::memory_order_release);
 }
 
-bool is_rate(double rate) noexcept { return std::isfinite(rate) && rate > 0.0; }
+// Positive and at most the highest rate any entry accepts; NaN fails both comparisons.
+bool is_rate(double rate) noexcept { return rate > 0.0 && rate <= MAX_SAMPLE_RATE; }
 
 // Writes the value of a property that `property_info` accepted; `size` is its size.
 OSStatus write_value(const Instance& unit, AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,

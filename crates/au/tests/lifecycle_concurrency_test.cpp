@@ -39,7 +39,8 @@ TEST(LifecycleConcurrency, MidiQueueResetAndReadsRace) {
     done = true;
     reader.join();
     EXPECT_EQ(unit.instance().midi_events.value.size(), 1024u);
-    EXPECT_EQ(unit.plugin().prepare_calls, 201u);
+    EXPECT_EQ(unit.plugin().prepare_calls, 1u);
+    EXPECT_EQ(unit.plugin().reset_calls, 200u);
 }
 
 } // namespace

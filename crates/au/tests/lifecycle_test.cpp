@@ -233,16 +233,18 @@ TEST(Reset, DoesNothingWhileUninitialized) {
     EXPECT_EQ(loom::au::reset(unit.self(), kAudioUnitScope_Global, 0), 0);
     EXPECT_EQ(loom::au::reset(unit.self(), 77, 99), 0);
     EXPECT_EQ(unit.plugin().prepare_calls, 0u);
+    EXPECT_EQ(unit.plugin().reset_calls, 0u);
 }
 
-TEST(Reset, PreparesAgainAndRereadsLatencyWhileInitialized) {
+TEST(Reset, ClearsInPlaceAndRereadsLatencyWhileInitialized) {
     OpenUnit<TestEffect> unit;
     ASSERT_EQ(loom::au::initialize(unit.self()), 0);
     EXPECT_EQ(unit.instance().current_latency, 10u);
     unit.plugin().params().at(TestEffect::MODE).set(1.0f);
     const float* scratch = unit.instance().scratch[0].data();
     EXPECT_EQ(loom::au::reset(unit.self(), 5, 3), 0); // scope and element are not looked at
-    EXPECT_EQ(unit.plugin().prepare_calls, 2u);
+    EXPECT_EQ(unit.plugin().reset_calls, 1u);
+    EXPECT_EQ(unit.plugin().prepare_calls, 1u); // nothing is sized again
     EXPECT_EQ(unit.instance().current_latency, 20u);
     EXPECT_EQ(unit.instance().current_tail, 40u);
     EXPECT_EQ(unit.instance().scratch[0].data(), scratch); // not rebuilt

@@ -11,7 +11,7 @@
 //   4 "Level"  ReadOnly, "dB", -120..0, default -120: the largest output magnitude in dB
 // An instrument also takes MIDI: each event is recorded (room for 2048, no allocation) and
 // a note-on (status 0x9n) adds velocity / 127 to every output sample of the slice.
-// Latency is 10 samples × (Mode + 1) and the tail twice the latency, read at prepare.
+// Latency is 10 samples × (Mode + 1) and the tail twice the latency, read at prepare and reset.
 
 #include "loom/au/instance.hpp"
 #include "loom/au/wrapper.hpp"
@@ -71,6 +71,10 @@ public:
         ++prepare_calls;
         latency = 10 * (static_cast<std::uint32_t>(set.at(MODE).get()) + 1);
     }
+    void reset() noexcept {
+        ++reset_calls;
+        latency = 10 * (static_cast<std::uint32_t>(set.at(MODE).get()) + 1);
+    }
     void process(Buffers buffers, const ProcessContext& context) noexcept {
         ++process_calls;
         last_context = context;
@@ -98,6 +102,7 @@ public:
     PrepareContext prepared;
     ProcessContext last_context;
     std::size_t prepare_calls = 0;
+    std::size_t reset_calls = 0;
     std::size_t process_calls = 0;
     std::size_t last_channels = 0;
     std::size_t last_frames = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace loom {
@@ -61,6 +62,22 @@ std::vector<std::vector<float>> rings(std::uint32_t channels, std::uint32_t leng
     return std::vector<std::vector<float>>(channels, std::vector<float>(length, 0.0f));
 }
 
+// a + b, held at 0xFFFFFFFF instead of wrapping.
+std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) noexcept {
+    return a > UINT32_MAX - b ? UINT32_MAX : a + b;
+}
+
+// Every sample of every ring to 0.0, in place.
+void clear_rings(std::vector<std::vector<float>>& lines) noexcept {
+    for (std::vector<float>& ring : lines) std::fill(ring.begin(), ring.end(), 0.0f);
+}
+
+// Every sample of every channel to 0.0 and `len` to 0, in place: a frame as it is made.
+void clear_frame(Frame& frame) noexcept {
+    for (auto& channel : frame.channels) channel.fill(0.0f);
+    frame.len = 0;
+}
+
 // Delays the first `len` samples of every channel by the ring length, exchanging each
 // sample with the one stored that many samples ago.
 void delay(std::vector<std::vector<float>>& lines, std::uint32_t& position, Frame& frame) noexcept {
@@ -88,12 +105,15 @@ void copy_frame(const Frame& from, Frame& to) noexcept {
 }
 
 void prepare_node(Node& node, float sample_rate, std::uint32_t channels);
+void reset_node(Node& node) noexcept;
 void control_node(Node& node, const expr::Context& context) noexcept;
 void process_node(Node& node, Frame& frame, std::uint32_t offset) noexcept;
 std::uint32_t latency_of(const Node& node) noexcept;
 std::uint32_t tail_of(const Node& node, const expr::Context& context) noexcept;
 void write_meters(const Node& node, ParamSet& params) noexcept;
 
+// Sizes the node for the rate and channel count: prepares its blocks and makes its rings and
+// frames. The glide state is left to `reset_node`.
 void prepare_node(Node& node, float sample_rate, std::uint32_t channels) {
     std::visit(Overloaded{
                    [&](BlockNode& b) { b.block->prepare(sample_rate, channels); },
@@ -108,10 +128,7 @@ void prepare_node(Node& node, float sample_rate, std::uint32_t channels) {
                        }
                        for (Branch& branch : p.branches) {
                            branch.delay_lines = rings(channels, longest - latency_of(branch.node));
-                           branch.position = 0;
                            branch.frame = Frame(channels);
-                           branch.gain_from = branch.gain_to = 1.0f;
-                           branch.started = false;
                        }
                        p.input = Frame(channels);
                        p.sum = Frame(channels);
@@ -119,8 +136,37 @@ void prepare_node(Node& node, float sample_rate, std::uint32_t channels) {
                    [&](std::unique_ptr<MixNode>& m) {
                        prepare_node(m->node, sample_rate, channels);
                        m->delay_lines = rings(channels, latency_of(m->node));
-                       m->position = 0;
                        m->dry = Frame(channels);
+                   },
+               },
+               node.kind);
+}
+
+// Clears the node in place to what `prepare_node` and the first period expect: blocks reset,
+// rings and frames zeroed, ring positions 0, gains and mix 1.0 and not started.
+void reset_node(Node& node) noexcept {
+    std::visit(Overloaded{
+                   [&](BlockNode& b) { b.block->reset(); },
+                   [&](Chain& c) {
+                       for (Node& child : c.nodes) reset_node(child);
+                   },
+                   [&](Parallel& p) {
+                       for (Branch& branch : p.branches) {
+                           reset_node(branch.node);
+                           clear_rings(branch.delay_lines);
+                           branch.position = 0;
+                           clear_frame(branch.frame);
+                           branch.gain_from = branch.gain_to = 1.0f;
+                           branch.started = false;
+                       }
+                       clear_frame(p.input);
+                       clear_frame(p.sum);
+                   },
+                   [&](std::unique_ptr<MixNode>& m) {
+                       reset_node(m->node);
+                       clear_rings(m->delay_lines);
+                       m->position = 0;
+                       clear_frame(m->dry);
                        m->mix_from = m->mix_to = 1.0f;
                        m->started = false;
                    },
@@ -205,13 +251,19 @@ void process_mix(MixNode& m, Frame& frame, std::uint32_t offset) noexcept {
     copy_frame(frame, m.dry);
     delay(m.delay_lines, m.position, m.dry);
     if (m.mix_from > 0.0f || m.mix_to > 0.0f) process_node(m.node, frame, offset);
+    // Where the wet amount is exactly 0 (an excluded channel, a finished bypass crossfade) the
+    // output is the dry sample itself: through the blend an infinity would come out NaN.
     for (std::size_t ch = 0; ch < frame.channel_count(); ++ch) {
         const bool excluded = m.only && !listed(*m.only, ch);
         std::array<float, FRAME_SIZE>& wet = frame.channels[ch];
         const std::array<float, FRAME_SIZE>& dry = m.dry.channels[ch];
+        if (excluded) {
+            std::copy_n(dry.begin(), frame.len, wet.begin());
+            continue;
+        }
         for (std::uint32_t j = 0; j < frame.len; ++j) {
-            const float g = excluded ? 0.0f : glide(m.mix_from, m.mix_to, offset + j);
-            wet[j] = dry[j] + g * (wet[j] - dry[j]);
+            const float g = glide(m.mix_from, m.mix_to, offset + j);
+            wet[j] = g == 0.0f ? dry[j] : dry[j] + g * (wet[j] - dry[j]);
         }
     }
 }
@@ -233,7 +285,7 @@ std::uint32_t latency_of(const Node& node) noexcept {
                           [](const BlockNode& b) { return b.block->latency(); },
                           [](const Chain& c) {
                               std::uint32_t sum = 0;
-                              for (const Node& child : c.nodes) sum += latency_of(child);
+                              for (const Node& child : c.nodes) sum = saturating_add(sum, latency_of(child));
                               return sum;
                           },
                           [](const Parallel& p) {
@@ -257,7 +309,7 @@ std::uint32_t tail_of(const Node& node, const expr::Context& context) noexcept {
                           },
                           [&](const Chain& c) {
                               std::uint32_t sum = 0;
-                              for (const Node& child : c.nodes) sum += tail_of(child, context);
+                              for (const Node& child : c.nodes) sum = saturating_add(sum, tail_of(child, context));
                               return sum;
                           },
                           [&](const Parallel& p) {
@@ -300,13 +352,21 @@ void seed(Modulator& modulator, std::uint32_t index) noexcept {
 }
 
 void Graph::prepare(const PrepareContext& context) {
-    sample_rate = context.sample_rate > 8000.0f ? context.sample_rate : 8000.0f;
-    channels = context.channels == 0 ? 1 : context.channels;
+    // A NaN rate fails the first test and becomes 8000; an infinite one is held to the highest.
+    constexpr auto highest = static_cast<float>(MAX_SAMPLE_RATE);
+    sample_rate = context.sample_rate > 8000.0f ? std::min(context.sample_rate, highest) : 8000.0f;
+    channels = std::clamp(context.channels, std::uint32_t{1}, MAX_CHANNELS);
     frame = Frame(channels);
+    prepare_node(root, sample_rate, channels);
+    reset();
+}
+
+void Graph::reset() noexcept {
+    clear_frame(frame);
     position = 0;
     tail_memo.valid = false;
     for (std::size_t i = 0; i < modulators.size(); ++i) seed(modulators[i], static_cast<std::uint32_t>(i));
-    prepare_node(root, sample_rate, channels);
+    reset_node(root);
 }
 
 void Graph::control(const ParamSet& params) noexcept {
@@ -374,8 +434,11 @@ std::uint32_t Graph::tail_for(const ParamSet& params) const noexcept {
     for (std::size_t i = 0; i < count; ++i) memo.scratch[i] = params.at(i).get();
     // A block's tail depends only on its argument values and the rate: the same slots, rate
     // and tempo give the same answer. Compared bit for bit, so a NaN slot matches itself.
+    // Without slots both buffers are empty and their data pointers may be null, which
+    // `memcmp` must not be given even for no bytes.
     const bool same = memo.valid && memo.sample_rate == sample_rate && memo.tempo == tempo &&
-                      std::memcmp(memo.scratch.data(), memo.slots.data(), memo.slots.size() * sizeof(float)) == 0;
+                      (memo.slots.empty() ||
+                       std::memcmp(memo.scratch.data(), memo.slots.data(), memo.slots.size() * sizeof(float)) == 0);
     if (!same) {
         memo.samples = tail_of(root, expr::Context{memo.scratch, sample_rate, tempo});
         memo.slots.swap(memo.scratch);

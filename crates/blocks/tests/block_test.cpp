@@ -5,10 +5,12 @@
 #include "frames.hpp"
 #include "loom/test/allocation_counter.hpp"
 #include "loom/test/row_name.hpp"
+#include "runs.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -71,6 +73,7 @@ public:
     void prepare(float, std::uint32_t) noexcept override {}
     void control(std::span<const float>) noexcept override {}
     void process(Frame&, std::uint32_t) noexcept override {}
+    void reset() noexcept override {}
 };
 
 TEST(Block, DefaultsAnswerZero) {
@@ -218,5 +221,125 @@ TEST(BlockDeathTest, TooFewArgumentValuesAreFatal) {
         EXPECT_DEATH(block->control(short_list), std::string(row.message));
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Every block of the catalogue: reset, and recovery from a NaN or an infinity in the input.
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float INF = std::numeric_limits<float>::infinity();
+
+// One block of the catalogue with argument values that put every memory it has to work: its
+// filters, envelopes, detector, feedback, rings and LFOs. The fixed arguments are configured.
+struct EveryCase {
+    const char* name;
+    std::string_view block;
+    std::vector<float> args;
+    // A +inf is a real peak to this block: its envelope reacts to it, as it would to any
+    // loud sample, and takes its release time to forget it.
+    bool inf_is_a_peak = false;
+};
+
+const EveryCase EVERY_CASES[] = {
+    {"Gain", "gain", {-6.0f, 0.3f, 1.0f}},
+    {"Shaper", "shaper", {4.0f, 12.0f, 0.3f, -3.0f}},
+    {"OnePole", "onepole", {1.0f, 800.0f}},
+    // Four Butterworth sections.
+    {"Filter", "filter", {0.0f, 2000.0f, 0.707f, 0.0f, 3.0f}},
+    // 0.2 ms: the bad sample comes back through the feedback within its own frame.
+    {"Delay", "delay", {0.2f, 0.6f, 5000.0f, 0.0f, 0.05f, 3.0f, 10.0f}},
+    {"DelayPingPong", "delay", {0.2f, 0.6f, 5000.0f, 1.0f, 0.0f, 0.5f, 10.0f}},
+    // RMS detector behind a 100 Hz high-pass, 1 ms of lookahead.
+    {"Dynamics", "dynamics", {0.0f, -30.0f, 4.0f, 6.0f, 1.0f, 5.0f, 0.0f, 0.0f, 1.0f, 100.0f, 1.0f, 1.0f, 80.0f}},
+    {"DynamicsPeak", "dynamics", {0.0f, -30.0f, 4.0f, 6.0f, 1.0f, 5.0f, 0.0f, 0.0f, 0.0f, 10.0f, 0.5f, 0.0f, 80.0f},
+     true},
+    {"Tremolo", "tremolo", {5.0f, 0.8f, 0.0f, 90.0f}},
+    {"HarmonicEq", "harmonic_eq",
+     {1000.0f, 8.0f, 1.0f, 6.0f, 1.0f, 2.0f, -2.0f, 1.0f, 0.001f, 1.0f, -1.0f, 2.0f, -2.0f, 3.0f, -3.0f, 4.0f, -4.0f}},
+    {"Stereo", "stereo", {0.0f, 1.5f, 2.0f, -3.0f}},
+};
+
+class EveryBlock : public ::testing::TestWithParam<EveryCase> {
+protected:
+    // The row's block, configured with its arguments and prepared for two channels at 48 kHz.
+    std::unique_ptr<Block> make() const {
+        const loom::BlockInfo* info = loom::find(GetParam().block);
+        EXPECT_NE(info, nullptr);
+        std::unique_ptr<Block> block = info->make();
+        block->configure(GetParam().args);
+        block->prepare(48000.0f, 2);
+        return block;
+    }
+    // `periods` periods of `input` under the row's arguments.
+    std::vector<std::vector<float>> run(Block& block, std::size_t periods, const loom::test::Input& input) const {
+        return loom::test::run_periods(block, {GetParam().args}, 2, periods, input);
+    }
+};
+
+// White noise in -1..1 from a hash of the position, different on every channel.
+float noise(std::size_t channel, std::size_t index) {
+    auto s = static_cast<std::uint32_t>(index * 2654435761u + channel * 40503u + 1u);
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return static_cast<float>(s) / 2147483648.0f - 1.0f;
+}
+
+TEST_P(EveryBlock, ResetEqualsAFreshPrepareAndDoesNotAllocate) {
+    const loom::BlockInfo* info = loom::find(GetParam().block);
+    ASSERT_NE(info, nullptr);
+    std::vector<float> defaults;
+    for (const loom::ArgInfo& arg : info->args) defaults.push_back(arg.default_value);
+
+    std::unique_ptr<Block> fresh = make();
+    std::unique_ptr<Block> used = make();
+    // Noise under other settings, long enough to fill every ring, stopping inside a period:
+    // every memory, glide and phase is away from where a prepare leaves it.
+    static_cast<void>(loom::test::run_periods(*used, {defaults, GetParam().args}, 2, 20, noise));
+    static_cast<void>(loom::test::run_periods(*used, {defaults}, 2, 1, noise, {13}));
+    {
+        const loom::test::AllocationCounter counter;
+        used->reset();
+        EXPECT_EQ(counter.count(), 0u);
+    }
+    EXPECT_EQ(run(*used, 12, loom::test::signal), run(*fresh, 12, loom::test::signal));
+}
+
+// One bad sample on channel 0 in period 3, then clean input. From the end of that period
+// (plus the block's latency) every sample is finite. When the block was at rest before, it is
+// at rest again after: its output then equals that of a block that never saw the sample.
+TEST_P(EveryBlock, ForgetsANonFiniteSample) {
+    constexpr std::size_t BAD_PERIOD = 3;
+    constexpr std::size_t BAD = BAD_PERIOD * 32 + 7;
+    constexpr std::size_t AFTER = (BAD_PERIOD + 1) * 32;
+    for (const float bad : {NaN, INF}) {
+        SCOPED_TRACE(bad);
+        std::unique_ptr<Block> block = make();
+        const std::size_t from = AFTER + block->latency();
+        const std::vector<std::vector<float>> out = run(*block, 16, [&](std::size_t c, std::size_t i) {
+            return c == 0 && i == BAD ? bad : loom::test::signal(c, i);
+        });
+        for (std::size_t c = 0; c < 2; ++c)
+            for (std::size_t i = from; i < out[c].size(); ++i)
+                ASSERT_TRUE(std::isfinite(out[c][i])) << "channel " << c << " sample " << i;
+
+        if (bad == INF && GetParam().inf_is_a_peak) continue;
+        // Silence but for the bad sample up to the end of its period, then the signal.
+        const auto quiet_then_signal = [&](bool with_bad) {
+            return [&, with_bad](std::size_t c, std::size_t i) {
+                if (i >= AFTER) return loom::test::signal(c, i);
+                return with_bad && c == 0 && i == BAD ? bad : 0.0f;
+            };
+        };
+        std::unique_ptr<Block> faulted = make();
+        std::unique_ptr<Block> clean = make();
+        const std::vector<std::vector<float>> got = run(*faulted, 16, quiet_then_signal(true));
+        const std::vector<std::vector<float>> expected = run(*clean, 16, quiet_then_signal(false));
+        for (std::size_t c = 0; c < 2; ++c)
+            for (std::size_t i = from; i < got[c].size(); ++i)
+                ASSERT_EQ(got[c][i], expected[c][i]) << "channel " << c << " sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, EveryBlock, ::testing::ValuesIn(EVERY_CASES), loom::test::RowName{});
 
 } // namespace

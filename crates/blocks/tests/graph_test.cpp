@@ -1,5 +1,6 @@
 #include "loom/blocks/graph.hpp"
 
+#include "blocks/delay.hpp"
 #include "frames.hpp"
 #include "probe_block.hpp"
 #include "loom/test/allocation_counter.hpp"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -1177,6 +1179,257 @@ TEST_F(GraphRun, EveryBlockRunsWithoutAllocatingAndReportsItsLookahead) {
     EXPECT_GT(tail, 0u);
     for (const auto& channel : audio)
         for (float x : channel) ASSERT_TRUE(std::isfinite(x));
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Reset, limits, and what a hostile host can hand the graph.
+
+// Every kind of node around all nine blocks: modulators, chains, a parallel whose branches
+// have gains and different latencies (the dynamics lookahead), and mixes with bypass, mix and
+// only.
+constexpr std::string_view ALL_KINDS = R"~({
+  "modulators": [{"id": "lfo", "shape": "sine", "rate": 3}, {"id": "rnd", "shape": "random", "rate": "x + 50"}],
+  "chain": [
+    {"block": "gain", "args": {"gain_db": "gain + lfo * 3", "pan": "lfo * 0.5"}},
+    {"parallel": [
+      {"node": {"chain": [
+        {"block": "dynamics", "args": {"lookahead_ms": 1, "detector": "rms", "sidechain_hpf_hz": 100}},
+        {"block": "filter", "args": {"type": "peak", "freq": "1000 + 500 * lfo", "gain_db": 6}}
+      ]}, "gain_db": "gain / 2"},
+      {"node": {"block": "delay", "args": {"time_ms": "20 + 10 * rnd", "feedback": 0.5, "max_ms": 50},
+                "mix": "mix"}, "gain_db": -6},
+      {"node": {"block": "tremolo", "args": {"depth": 0.7, "stereo_phase": 180}, "only": [1], "mix": "mix"}}
+    ]},
+    {"block": "shaper", "args": {"curve": "x", "drive_db": "rnd * 12"}},
+    {"block": "onepole", "args": {"freq": "2000 + 1000 * lfo"}, "mix": "mix"},
+    {"block": "harmonic_eq", "args": {"fundamental_hz": 220, "odd_db": "x * 3"}, "bypass": "bypass"},
+    {"block": "stereo", "args": {"width": "1 + lfo * 0.5"}, "only": [0]}
+  ],
+  "bypass": "bypass", "mix": "mix"
+})~";
+
+// White noise in -1..1 from a hash of the position, different on every channel.
+Signal make_noise(std::size_t channels, std::size_t length) {
+    Signal out(channels, std::vector<float>(length));
+    for (std::size_t c = 0; c < channels; ++c)
+        for (std::size_t i = 0; i < length; ++i) {
+            auto s = static_cast<std::uint32_t>(i * 2654435761u + c * 40503u + 1u);
+            s ^= s << 13;
+            s ^= s >> 17;
+            s ^= s << 5;
+            out[c][i] = static_cast<float>(s) / 2147483648.0f - 1.0f;
+        }
+    return out;
+}
+
+TEST_F(GraphRun, ResetEqualsAFreshPrepareAndDoesNotAllocate) {
+    const Signal input = make_signal(3, 600);
+    Graph fresh = build(ALL_KINDS);
+    prepare(fresh, 2);
+    EXPECT_EQ(fresh.latency_samples(), 48u); // the lookahead: 1 ms at 48 kHz
+    reset_params(params);
+    const Signal expected = run_script(fresh, params, input);
+
+    Graph used = build(ALL_KINDS);
+    prepare(used, 2);
+    // Noise with the bypass coming on, other settings, and a stop inside a period.
+    Signal noise = make_noise(2, 300);
+    params.at(GAIN).set(6.0f);
+    params.at(X).set(2.0f);
+    params.at(MIX).set(0.6f);
+    run(used, params, noise, 0, 160, at_tempo(150.0));
+    params.at(BYPASS).set(1.0f);
+    run(used, params, noise, 160, 77, at_tempo(150.0));
+    ASSERT_NE(used.period_position(), 0u);
+    {
+        const loom::test::AllocationCounter counter;
+        used.reset();
+        EXPECT_EQ(counter.count(), 0u);
+    }
+    EXPECT_EQ(used.period_position(), 0u);
+    EXPECT_EQ(used.latency_samples(), 48u);
+    reset_params(params);
+    EXPECT_EQ(run_script(used, params, input), expected);
+}
+
+TEST_F(GraphRun, ResetReachesEveryBlockAndKeepsTheSettings) {
+    Graph graph = build(R"~({"chain":[{"block":"probe","args":{"delay":3,"level":"x"}},{"parallel":[{"node":{"block":"probe"}}]}]})~");
+    prepare(graph, 2, 44100.0f);
+    Probe& first = probe_of(child(graph.root_node(), 0));
+    Probe& second = probe_of(std::get<Parallel>(child(graph.root_node(), 1).kind).branches[0].node);
+    params.at(X).set(5.0f);
+    Signal audio = make_signal(2, 40);
+    run(graph, params, audio, 0, 40, at_tempo(90.0));
+    const std::size_t resets = first.resets;
+    graph.reset();
+    EXPECT_EQ(first.resets, resets + 1);
+    EXPECT_EQ(second.resets, resets + 1);
+    EXPECT_EQ(first.processed, 0u);
+    EXPECT_EQ(first.sample_rate, 44100.0f);
+    EXPECT_EQ(first.channels, 2u);
+    // The slots and the tempo stay as the last period left them.
+    EXPECT_EQ(graph.slot_values()[X], 5.0f);
+    EXPECT_EQ(graph.current_tempo(), 90.0f);
+}
+
+// A block that reports the largest latency and tail there are, so that sums reach the limit.
+class Endless final : public loom::Block {
+public:
+    void prepare(float, std::uint32_t) noexcept override {}
+    void control(std::span<const float>) noexcept override {}
+    void process(loom::Frame&, std::uint32_t) noexcept override {}
+    void reset() noexcept override {}
+    std::uint32_t latency() const noexcept override { return UINT32_MAX; }
+    std::uint32_t tail(std::span<const float>, float) const noexcept override { return UINT32_MAX; }
+};
+
+std::unique_ptr<loom::Block> make_endless() { return std::make_unique<Endless>(); }
+
+constexpr loom::BlockInfo ENDLESS_INFO = {"endless", "", {}, {}, &make_endless};
+
+TEST_F(GraphRun, ChainSumsStopAtTheLargestCount) {
+    const std::array<const loom::BlockInfo*, 10> catalogue = {
+        loom::ALL[0], loom::ALL[1], loom::ALL[2], loom::ALL[3], loom::ALL[4],
+        loom::ALL[5], loom::ALL[6], loom::ALL[7], loom::ALL[8], &ENDLESS_INFO,
+    };
+    // The delay's tail is 7 repeats of 100 ms (33 600 samples) and the dynamics latency 48:
+    // wrapped, the first chain would report a tail of 33 599 and the second a latency of 47.
+    const std::string_view texts[] = {
+        R"~({"chain":[{"block":"endless"},{"block":"delay","args":{"time_ms":100}}]})~",
+        R"~({"chain":[{"block":"dynamics","args":{"lookahead_ms":1}},{"block":"endless"}]})~",
+        R"~({"chain":[{"chain":[{"block":"endless"}]},{"chain":[{"block":"delay","args":{"time_ms":100}},{"block":"dynamics","args":{"lookahead_ms":1}}]}]})~",
+    };
+    for (const std::string_view text : texts) {
+        SCOPED_TRACE(text);
+        Result<GraphSpec> spec = GraphSpec::from_str(text);
+        ASSERT_TRUE(spec);
+        Result<Graph> graph = Graph::from_spec(*spec, NAMES, catalogue);
+        ASSERT_TRUE(graph) << graph.error();
+        prepare(*graph, 2);
+        EXPECT_EQ(graph->latency_samples(), UINT32_MAX);
+        EXPECT_EQ(graph->tail_for(params), UINT32_MAX);
+    }
+}
+
+// The sample bit for bit: a NaN keeps its payload and an infinity stays what it was.
+std::uint32_t bits(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+// With the bypass fully on the output is the dry sample itself, infinities and NaN included;
+// during the crossfade the blend stands, so an infinity meeting its own wet copy gives NaN.
+TEST_F(GraphRun, FullyBypassedNodeGivesTheDrySampleExactly) {
+    Graph graph = build(R"~({"block":"gain","args":{"gain_db":-6.0206},"bypass":"bypass"})~");
+    prepare(graph, 1);
+    Signal input = make_signal(1, 3 * 32);
+    input[0][32 + 10] = INF;  // in the crossfade
+    input[0][32 + 31] = -INF; // its last sample, where the wet amount has reached 0
+    input[0][64 + 3] = INF;   // bypassed
+    input[0][64 + 4] = NaN;
+    input[0][64 + 5] = -INF;
+    Signal audio = input;
+    run(graph, params, audio, 0, 32);
+    params.at(BYPASS).set(1.0f);
+    run(graph, params, audio, 32, 64);
+    for (std::size_t n = 0; n < 3 * 32; ++n) {
+        SCOPED_TRACE(n);
+        const float x = input[0][n];
+        if (n < 32) {
+            EXPECT_EQ(audio[0][n], x * HALF);
+        } else if (n == 32 + 10) {
+            EXPECT_TRUE(std::isnan(audio[0][n]));
+        } else if (n < 32 + 31) {
+            const float g = ramp(1.0f, 0.0f, n - 32);
+            EXPECT_FLOAT_EQ(audio[0][n], x + g * (x * HALF - x));
+        } else {
+            EXPECT_EQ(bits(audio[0][n]), bits(x));
+        }
+    }
+}
+
+TEST_F(GraphRun, ChannelOutsideOnlyGivesTheDrySampleExactly) {
+    Graph graph = build(R"~({"block":"gain","args":{"gain_db":-6.0206},"only":[1]})~");
+    prepare(graph, 2);
+    Signal input = make_signal(2, 40);
+    input[0][3] = INF;
+    input[0][4] = NaN;
+    input[0][35] = -INF;
+    Signal audio = input;
+    run(graph, params, audio, 0, 40);
+    for (std::size_t n = 0; n < 40; ++n) {
+        EXPECT_EQ(bits(audio[0][n]), bits(input[0][n])) << n;
+        EXPECT_FLOAT_EQ(audio[1][n], input[1][n] * HALF) << n;
+    }
+}
+
+struct ChannelCase {
+    const char* name;
+    std::uint32_t asked;
+    std::size_t used;
+};
+
+const ChannelCase CHANNEL_COUNTS[] = {
+    {"NoneIsOne", 0, 1},
+    {"Three", 3, 3},
+    {"Highest", 64, 64},
+    {"AboveIsLowered", 65, 64},
+    {"LargestIsLowered", UINT32_MAX, 64},
+};
+
+class GraphChannels : public ::testing::TestWithParam<ChannelCase> {
+protected:
+    ParamSet params = ParamSet::with_channels(TABLE, 8);
+};
+
+// 65 buffers: the prepared channels are processed, the rest keep their input.
+TEST_P(GraphChannels, AreHeldToOneToSixtyFour) {
+    Graph graph = build(R"~({"block":"gain","args":{"gain_db":-6.0206}})~");
+    prepare(graph, GetParam().asked);
+    const Signal input = make_signal(65, 40);
+    Signal audio = input;
+    std::vector<std::span<float>> spans;
+    for (std::vector<float>& channel : audio) spans.emplace_back(channel);
+    graph.process(params, spans, ProcessContext{});
+    for (std::size_t c = 0; c < 65; ++c)
+        for (std::size_t n = 0; n < 40; ++n) {
+            const float expected = c < GetParam().used ? input[c][n] * HALF : input[c][n];
+            ASSERT_EQ(audio[c][n], expected) << "channel " << c << " sample " << n;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, GraphChannels, ::testing::ValuesIn(CHANNEL_COUNTS), loom::test::RowName{});
+
+TEST_F(GraphRun, SampleRateIsAtMostTheHighest) {
+    for (const float rate : {768000.0f, 1e9f, INF}) {
+        Graph graph = build(R"~({"block":"probe","args":{"level":"rate / 1000"}})~");
+        prepare(graph, 1, rate);
+        EXPECT_EQ(probe_of(graph.root_node()).sample_rate, 768000.0f) << rate;
+        Signal audio = make_signal(1, 32);
+        run(graph, params, audio, 0, 32);
+        EXPECT_EQ(probe_of(graph.root_node()).last[3], 768.0f) << rate;
+    }
+}
+
+// Asked for 1 GHz, the graph sizes its blocks for 768 kHz: a 10 ms ring of 7 680 samples
+// plus the delay's 24 spare ones, and a 10 ms lookahead of 7 680.
+TEST_F(GraphRun, RingsAreSizedForTheHighestRateAtMost) {
+    Graph graph = build(R"~({"chain":[{"block":"delay","args":{"max_ms":10}},{"block":"dynamics","args":{"lookahead_ms":10}}]})~");
+    prepare(graph, 1, 1e9f);
+    const auto& delay = dynamic_cast<const loom::Delay&>(*block_of(child(graph.root_node(), 0)).block);
+    ASSERT_EQ(delay.lines.size(), 1u);
+    EXPECT_EQ(delay.lines[0].buffer.size(), 7704u);
+    EXPECT_EQ(graph.latency_samples(), 7680u);
+}
+
+// No parameters and no modulators: no slots to compare when the kept answer is looked up.
+TEST_F(GraphRun, TailWithoutSlots) {
+    Graph graph = build(R"~({"block":"delay","args":{"time_ms":100,"feedback":0}})~", Names{});
+    prepare(graph, 1);
+    EXPECT_TRUE(graph.slot_values().empty());
+    EXPECT_EQ(graph.tail_for(params), 4800u); // one repeat of 100 ms at 48 kHz
+    EXPECT_EQ(graph.tail_for(params), 4800u);
 }
 
 } // namespace

@@ -30,6 +30,7 @@ inline constexpr ArgInfo PROBE_ARGS[] = {
 };
 
 // One call the graph made: 'R' prepare, 'C' control, 'P' process (with offset and length).
+// Resets are counted, not logged: the graph resets every block it prepares.
 struct ProbeCall {
     char kind = 0;
     std::uint32_t offset = 0;
@@ -40,8 +41,8 @@ struct ProbeCall {
 
 // Delays every channel by `delay` samples (read once by `configure`). Its latency is that
 // delay, its tail is `tail_ms` at the given rate, meter 0 ("level") is the last `level`
-// value and meter 1 ("count") the samples processed since prepare. Processing allocates
-// nothing: the log has a fixed capacity.
+// value and meter 1 ("count") the samples processed since prepare or reset. Processing
+// allocates nothing: the log has a fixed capacity.
 class Probe final : public Block {
 public:
     static constexpr std::size_t LOG_CAPACITY = 512;
@@ -56,9 +57,15 @@ public:
         sample_rate = rate;
         channels = channel_count;
         rings.assign(channel_count, std::vector<float>(length, 0.0f));
+        reset();
+        record({'R', 0, 0});
+    }
+
+    void reset() noexcept override {
+        for (std::vector<float>& ring : rings) std::fill(ring.begin(), ring.end(), 0.0f);
         position = 0;
         processed = 0;
-        record({'R', 0, 0});
+        ++resets;
     }
 
     void control(std::span<const float> args) noexcept override {
@@ -108,6 +115,7 @@ public:
     std::size_t configure_calls = 0;
     std::array<float, 4> last{};
     std::size_t controls = 0;
+    std::size_t resets = 0;
     float sample_rate = 0.0f;
     std::uint32_t channels = 0;
     std::uint64_t processed = 0;

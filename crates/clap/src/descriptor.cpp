@@ -42,8 +42,8 @@ Descriptor::Descriptor(const ClapConfig& config) {
 }
 
 const clap_plugin_descriptor_t* Registry::descriptor() {
-    // Built once and never freed: hosts may keep the address until the library is unloaded.
-    std::call_once(descriptor_cell.once, [this] { descriptor_cell.value = new Descriptor(config); });
+    // Built once and kept until the library is unloaded: hosts may keep the address until then.
+    std::call_once(descriptor_cell.once, [this] { descriptor_cell.value.emplace(config); });
     return &descriptor_cell.value->raw;
 }
 

@@ -142,6 +142,8 @@ bool state_load(const clap_plugin_t* plugin, const clap_istream_t* stream) noexc
         if (got == 0) break;
         // A read error, or a stream that claims more than it was asked for: refuse the load.
         if (got < 0 || static_cast<std::uint64_t>(got) > READ_CHUNK) return false;
+        // A stream that never ends (a broken host, a pipe behind a corrupt file) is cut off.
+        if (bytes.size() + static_cast<std::size_t>(got) > state::MAX_BYTES) return false;
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
     if (!state::load(w->param_set, bytes)) return false;

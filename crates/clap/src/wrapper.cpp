@@ -13,17 +13,22 @@ namespace loom::clap {
 
 namespace {
 
-// Sizes the plug-in for the stored sample rate, block size and channel count, then reads
-// its latency and tail without announcing them: the host reads them after activation itself.
+// Reads the plug-in's latency and tail after it was prepared or reset, without announcing
+// them: the host reads them after activation or reset itself.
+void read_latency_and_tail(Wrapper& w) noexcept {
+    const std::uint32_t latency = w.inner->latency();
+    w.current_latency.store(latency, std::memory_order_relaxed);
+    w.reported_latency.store(latency, std::memory_order_relaxed);
+    w.current_tail.store(w.inner->tail(), std::memory_order_relaxed);
+}
+
+// Sizes the plug-in for the stored sample rate, block size and channel count.
 void prepare(Wrapper& w) {
     w.param_set.set_channels(w.channel_count);
     w.inner->prepare(PrepareContext{.max_frames = w.max_frames,
                                     .sample_rate = static_cast<float>(w.sample_rate),
                                     .channels = w.channel_count});
-    const std::uint32_t latency = w.inner->latency();
-    w.current_latency.store(latency, std::memory_order_relaxed);
-    w.reported_latency.store(latency, std::memory_order_relaxed);
-    w.current_tail.store(w.inner->tail(), std::memory_order_relaxed);
+    read_latency_and_tail(w);
 }
 
 ProcessContext context_of(const clap_process_t& process, double sample_rate) noexcept {
@@ -105,7 +110,8 @@ bool plugin_activate(const clap_plugin_t* plugin, double sample_rate, std::uint3
                      std::uint32_t max_frames) noexcept {
     Wrapper* w = Wrapper::from(plugin);
     if (w == nullptr || w->active.load(std::memory_order_acquire)) return false;
-    if (!std::isfinite(sample_rate) || !(sample_rate > 0.0)) return false;
+    // Refused before anything is sized from it, or converted to a 32-bit float.
+    if (!(sample_rate > 0.0 && sample_rate <= MAX_SAMPLE_RATE)) return false;
     w->sample_rate = sample_rate;
     w->max_frames = max_frames == 0 ? 1 : max_frames;
     prepare(*w);
@@ -124,7 +130,9 @@ void plugin_stop_processing(const clap_plugin_t* /*plugin*/) noexcept {}
 void plugin_reset(const clap_plugin_t* plugin) noexcept {
     Wrapper* w = Wrapper::from(plugin);
     if (w == nullptr || !w->active.load(std::memory_order_acquire)) return;
-    prepare(*w);
+    // Called on the audio thread: the processing state is cleared in place, nothing is sized.
+    w->inner->reset();
+    read_latency_and_tail(*w);
 }
 
 clap_process_status plugin_process(const clap_plugin_t* plugin, const clap_process_t* process) noexcept {

@@ -84,7 +84,7 @@ TEST(Descriptor, WithoutFeaturesHasAnEmptyList) {
 
 TEST(Registry, BuildsTheDescriptorOnce) {
     static Registry registry{CONFIG};
-    EXPECT_EQ(registry.descriptor_cell.value, nullptr);
+    EXPECT_FALSE(registry.descriptor_cell.value.has_value());
     const clap_plugin_descriptor_t* first = registry.descriptor();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, &registry.descriptor_cell.value->raw);

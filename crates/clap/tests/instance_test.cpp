@@ -87,7 +87,7 @@ TEST(ClapInstance, NullRecordsAreRefused) {
     EXPECT_FALSE(p->activate(nullptr, 48000.0, 1, 64));
 }
 
-TEST(ClapActivate, RefusesSampleRatesThatAreNotFinitePositive) {
+TEST(ClapActivate, RefusesSampleRatesThatAreNotPositiveOrAbove768kHz) {
     FakeHost host;
     const Instance instance(host);
     struct Row { const char* name; double rate; };
@@ -95,7 +95,10 @@ TEST(ClapActivate, RefusesSampleRatesThatAreNotFinitePositive) {
                         {"Negative", -44100.0},
                         {"NaN", std::numeric_limits<double>::quiet_NaN()},
                         {"Infinite", std::numeric_limits<double>::infinity()},
-                        {"MinusInfinite", -std::numeric_limits<double>::infinity()}};
+                        {"MinusInfinite", -std::numeric_limits<double>::infinity()},
+                        {"JustAbove768kHz", std::nextafter(768000.0, 1e300)},
+                        {"OneGigahertz", 1e9},
+                        {"BeyondFloat", 1e300}};
     for (const Row& row : rows) EXPECT_FALSE(instance.activate(row.rate)) << row.name;
     AudioBlock block({}, 2, 8);
     EXPECT_EQ(instance.process(block.process), lc::CLAP_PROCESS_ERROR); // still inactive
@@ -105,6 +108,8 @@ TEST(ClapActivate, RefusesSampleRatesThatAreNotFinitePositive) {
     instance.plugin()->deactivate(instance.plugin());
     instance.plugin()->deactivate(instance.plugin()); // harmless when inactive
     EXPECT_TRUE(instance.activate(96000.0));
+    instance.plugin()->deactivate(instance.plugin());
+    EXPECT_TRUE(instance.activate(768000.0));
 }
 
 TEST(ClapActivate, PreparesThePluginWithTheInstancesSettings) {
@@ -131,21 +136,20 @@ TEST(ClapActivate, PreparesThePluginWithTheInstancesSettings) {
     EXPECT_EQ(object.params().channels(), 6u);
 }
 
-TEST(ClapReset, PreparesAgainOnlyWhileActive) {
+TEST(ClapReset, ClearsInPlaceOnlyWhileActive) {
     FakeHost host;
     const LocalInstance<GainPlugin> local(host);
     const lc::clap_plugin_t* p = local.plugin();
     GainPlugin& object = local.plugin_object();
     p->reset(p);
-    EXPECT_EQ(object.prepare_calls, 0u);
+    EXPECT_EQ(object.reset_calls, 0u);
     ASSERT_TRUE(p->activate(p, 32000.0, 1, 300));
     p->reset(p);
-    EXPECT_EQ(object.prepare_calls, 2u);
-    EXPECT_EQ(object.prepared.sample_rate, 32000.0f);
-    EXPECT_EQ(object.prepared.max_frames, 300u);
+    EXPECT_EQ(object.reset_calls, 1u);
+    EXPECT_EQ(object.prepare_calls, 1u); // sized once, at activation
     p->deactivate(p);
     p->reset(p);
-    EXPECT_EQ(object.prepare_calls, 2u);
+    EXPECT_EQ(object.reset_calls, 1u);
 }
 
 TEST(ClapProcess, ZeroFramesAppliesEventsWithoutCallingThePlugin) {
@@ -635,7 +639,7 @@ TEST(ClapProcess, FlushesDenormalsToZeroAndRestoresTheMode) {
     EXPECT_EQ(fp_mode(), again);
 }
 
-TEST(ClapProcess, AllocatesNothing) {
+TEST(ClapProcess, AllocatesNothingAndNeitherDoesReset) {
     FakeHost host;
     const Instance instance(host);
     ASSERT_TRUE(instance.configure(6));
@@ -652,7 +656,10 @@ TEST(ClapProcess, AllocatesNothing) {
         blocks.back()->process.in_events = events.back()->list();
     }
     const AllocationCounter allocations;
-    for (const auto& block : blocks) ASSERT_EQ(instance.process(block->process), lc::CLAP_PROCESS_CONTINUE);
+    for (const auto& block : blocks) {
+        ASSERT_EQ(instance.process(block->process), lc::CLAP_PROCESS_CONTINUE);
+        instance.plugin()->reset(instance.plugin()); // on the audio thread, between two blocks
+    }
     EXPECT_EQ(allocations.count(), 0u);
 }
 

@@ -2,6 +2,7 @@
 // A save that fails part-way says so; a load that is refused changes nothing.
 
 #include "test_module.hpp"
+#include "loom/core/state.hpp"
 #include "loom/test/row_name.hpp"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,36 @@ TEST_P(ClapStateLoadRefuses, AndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ClapStateLoadRefuses, ::testing::ValuesIn(REFUSED_LOADS), loom::test::RowName{});
+
+// A stream that never ends: the changed state, then bytes for as long as it is read.
+struct EndlessStream {
+    lc::clap_istream_t stream = {};
+    std::vector<std::uint8_t> state = changed_state();
+    std::uint64_t given = 0;
+
+    EndlessStream() {
+        stream.ctx = this;
+        stream.read = [](const lc::clap_istream_t* s, void* buffer, std::uint64_t size) -> std::int64_t {
+            auto& self = *static_cast<EndlessStream*>(s->ctx);
+            auto* out = static_cast<std::uint8_t*>(buffer);
+            for (std::uint64_t i = 0; i < size; ++i, ++self.given)
+                out[i] = self.given < self.state.size() ? self.state[self.given] : 0x5A;
+            return static_cast<std::int64_t>(size);
+        };
+    }
+};
+
+TEST(ClapStateLoad, RefusesAStreamThatNeverEndsAfterTheStatedBound) {
+    FakeHost host;
+    const Instance instance(host);
+    EndlessStream endless;
+    EXPECT_FALSE(instance.state().load(instance.plugin(), &endless.stream));
+    EXPECT_EQ(values_of(instance), DEFAULTS);
+    EXPECT_TRUE(host.rescans.empty());
+    // Read up to the bound and one chunk more at most, then given up.
+    EXPECT_GT(endless.given, loom::state::MAX_BYTES);
+    EXPECT_LE(endless.given, loom::state::MAX_BYTES + 4096);
+}
 
 TEST(ClapStateLoad, AcceptsTheOtherMagicAndHostsWithoutParams) {
     FakeHost host;

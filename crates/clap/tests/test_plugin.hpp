@@ -31,6 +31,8 @@ public:
     static Layout layout();
     ParamSet params() const { return set; }
     void prepare(const PrepareContext& context);
+    // Counts the call; the plug-in keeps no processing state to clear.
+    void reset() noexcept { ++reset_calls; }
     // y = x × exp(gain_db × 0.11512925) × (invert ? −1 : 1) + offset, per channel; x when bypassed.
     void process(Buffers buffers, const ProcessContext& context) noexcept;
     std::uint32_t latency_samples() const { return latency; }
@@ -40,6 +42,7 @@ public:
     PrepareContext prepared;
     ProcessContext last_context;
     std::size_t prepare_calls = 0;
+    std::size_t reset_calls = 0;
     std::size_t process_calls = 0;
     std::size_t last_channels = 0; // buffers of the last process call
     std::size_t last_frames = 0;

@@ -80,6 +80,32 @@ TEST(Adapter, OptionalOperationsDefaultToAnEffect) {
     inner->midi(0x90, 60, 100, 7); // an effect takes no MIDI: nothing happens
 }
 
+// An effect that clears its state in place.
+struct Resettable : Effect {
+    void reset() noexcept { ++resets; }
+    int resets = 0;
+};
+
+TEST(Adapter, ResetClearsInPlaceOrPreparesAgainWithTheLastContext) {
+    const std::unique_ptr<loom::Inner> own = loom::make_inner<Resettable>();
+    auto& resettable = dynamic_cast<loom::Adapter<Resettable>&>(*own).plugin;
+    own->prepare({.max_frames = 64, .sample_rate = 44100.0f, .channels = 1});
+    resettable.prepared = {};
+    own->reset();
+    EXPECT_EQ(resettable.resets, 1);
+    EXPECT_EQ(resettable.prepared.max_frames, 0u); // not prepared again
+
+    // Without a reset of its own, the plug-in is prepared again as it was last.
+    const std::unique_ptr<loom::Inner> fallback = loom::make_inner<Effect>();
+    auto& effect = dynamic_cast<loom::Adapter<Effect>&>(*fallback).plugin;
+    fallback->prepare({.max_frames = 256, .sample_rate = 96000.0f, .channels = 2});
+    effect.prepared = {};
+    fallback->reset();
+    EXPECT_EQ(effect.prepared.max_frames, 256u);
+    EXPECT_EQ(effect.prepared.sample_rate, 96000.0f);
+    EXPECT_EQ(effect.prepared.channels, 2u);
+}
+
 TEST(Adapter, ForwardsTheInstrumentOperations) {
     const std::unique_ptr<loom::Inner> inner = loom::make_inner<Synth>();
     EXPECT_TRUE(inner->is_instrument());

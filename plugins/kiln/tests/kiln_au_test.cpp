@@ -9,6 +9,8 @@
 #include "loom/au/sdk.hpp"
 #include "loom/core/state.hpp"
 
+#include "loom/test/allocation_counter.hpp"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -307,6 +309,15 @@ TEST_P(KilnAuSamples, EqualKilnClapAndTheKilnObject) {
             ASSERT_EQ(block.out[ch], expected[ch]) << "slice " << n << " channel " << ch;
         }
     }
+}
+
+// Hosts reset from their render thread: the unit clears Kiln's state in place.
+TEST(KilnAu, ResetsWithoutAllocating) {
+    KilnUnit au(2);
+    (void)au.render(noise(2, 512, 9));
+    const loom::test::AllocationCounter counter;
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(AudioUnitReset(au.unit, kAudioUnitScope_Global, 0), noErr);
+    EXPECT_EQ(counter.count(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, KilnAuSamples, ::testing::ValuesIn(PATTERNS),

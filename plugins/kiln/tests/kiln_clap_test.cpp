@@ -170,7 +170,7 @@ TEST_P(KilnClapSamples, EqualTheKilnObjectDrivenDirectly) {
 INSTANTIATE_TEST_SUITE_P(All, KilnClapSamples, ::testing::ValuesIn(PATTERNS),
                          [](const ::testing::TestParamInfo<Pattern>& row) { return std::string(row.param.name); });
 
-TEST(KilnClap, ProcessesWithoutAllocating) {
+TEST(KilnClap, ProcessesAndResetsWithoutAllocating) {
     FakeHost host;
     const ModuleInstance clap(host, KILN_CLAP_PATH, KILN_ID);
     ASSERT_TRUE(clap.activate(48000.0, 256));
@@ -185,6 +185,7 @@ TEST(KilnClap, ProcessesWithoutAllocating) {
         drive.value = i;
         bypass.value = i % 2;
         ASSERT_EQ(clap.process(block.process), lc::CLAP_PROCESS_CONTINUE);
+        if (i % 4 == 3) clap.plugin()->reset(clap.plugin());
     }
     EXPECT_EQ(counter.count(), 0u);
 }

@@ -235,7 +235,7 @@ TEST(Kiln, BypassedOutputIsTheInputOnceTheGlideHasPassed) {
         }
 }
 
-TEST(Kiln, ProcessDoesNotAllocate) {
+TEST(Kiln, ProcessAndResetDoNotAllocate) {
     kiln::Kiln plugin;
     loom::ParamSet params = plugin.params();
     params.set_channels(2);
@@ -252,6 +252,7 @@ TEST(Kiln, ProcessDoesNotAllocate) {
         plugin.process(buffers, loom::ProcessContext{.tempo = 100.0});
         (void)plugin.tail_samples();
         (void)plugin.latency_samples();
+        if (i % 3 == 2) plugin.reset();
     }
     EXPECT_EQ(counter.count(), 0u);
 }

@@ -1,5 +1,7 @@
 #include "blocks/biquad.hpp"
 
+#include "blocks/memory.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -28,9 +30,6 @@ constexpr double PI = 3.14159265358979323846;
 
 // ln(10)/20 as the engine's 32-bit constant: a level of g dB is the factor exp(g × this).
 constexpr double DB_TO_LOG = static_cast<double>(0.11512925f);
-
-// Memories below this magnitude are set to 0 after each frame, out of denormal range.
-constexpr float SILENT = 1e-20f;
 
 // A choice value as an index from 0 to `last`: truncation toward zero, with a negative or NaN
 // value taken as 0 and anything above `last` as `last`, so no conversion can overflow.
@@ -183,13 +182,18 @@ std::unique_ptr<Block> Filter::make() { return std::make_unique<Filter>(); }
 // smoothing = 1 − exp(−32 / (rate × 0.005)), about 12.5% of the remaining distance at 48 kHz.
 void Filter::prepare(float rate, std::uint32_t channel_count) noexcept {
     state.assign(channel_count, std::array<float, 8>{});
+    sample_rate = rate;
+    smoothing = 1.0f - std::exp(-32.0f / (rate * 0.005f));
+    reset();
+}
+
+void Filter::reset() noexcept {
+    std::fill(state.begin(), state.end(), std::array<float, 8>{});
     coefficients.fill(Coefficients{});
     sections = 1;
     log_freq = {};
     log_q = {};
     gain_db = {};
-    sample_rate = rate;
-    smoothing = 1.0f - std::exp(-32.0f / (rate * 0.005f));
 }
 
 // Frequency and Q glide in octaves, the gain in dB. A low-pass or high-pass with a slope of
@@ -215,7 +219,8 @@ void Filter::control(std::span<const float> args) noexcept {
 
 // Each channel runs through the active sections in order; channels beyond the prepared count
 // are left unchanged. A section's whole frame runs before the next section's, which gives the
-// same samples as running every section per sample.
+// same samples as running every section per sample. A channel's memories are settled
+// together at the end of the frame (memory.hpp).
 void Filter::process(Frame& frame, std::uint32_t offset) noexcept {
     static_cast<void>(offset);
     const std::size_t n = std::min(state.size(), frame.channel_count());
@@ -224,8 +229,7 @@ void Filter::process(Frame& frame, std::uint32_t offset) noexcept {
         std::array<float, 8>& memory = state[c];
         for (std::uint32_t s = 0; s < sections; ++s)
             run_section(coefficients[s], memory[2 * s], memory[2 * s + 1], samples);
-        for (float& m : memory)
-            if (std::fabs(m) < SILENT) m = 0.0f;
+        settle(memory);
     }
 }
 

@@ -54,13 +54,15 @@ public:
     // running and no glide started.
     static std::unique_ptr<Block> make();
 
-    // Sizes and clears the memories (allocates), resets the sections and glides and sets the
-    // glide step for a 5 ms time constant.
+    // Sizes the memories (allocates), sets the glide step for a 5 ms time constant, then
+    // `reset`.
     void prepare(float rate, std::uint32_t channel_count) noexcept override;
     // args: `type`, `freq`, `q`, `gain_db`, `slope`.
     void control(std::span<const float> args) noexcept override;
     // The offset is not used: the coefficients hold for the whole period.
     void process(Frame& frame, std::uint32_t offset) noexcept override;
+    // Zeroes the memories and puts the sections and glides back to their made state.
+    void reset() noexcept override;
 
     std::vector<std::array<float, 8>> state;  // per channel: s1, s2 of sections 0 to 3
     Smoothed log_freq;                        // glided frequency, log2 of Hz

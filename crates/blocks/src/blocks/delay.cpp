@@ -1,5 +1,7 @@
 #include "blocks/delay.hpp"
 
+#include "blocks/memory.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -26,9 +28,6 @@ constexpr ArgInfo ARGS[] = {
     {"max_ms", "ms", {}, "The longest delay the line can hold. Sets the memory used.", 10.0f, 4000.0f, 2000.0f,
      true},
 };
-
-// Feedback memories below this magnitude are set to 0 after each frame, out of denormal range.
-constexpr float SILENT = 1e-20f;
 
 // Samples a ring holds beyond the longest delay: room for the interpolator's neighbours and
 // for a swing that reaches past the end (such reads are held to N − 4).
@@ -104,6 +103,15 @@ void Delay::prepare(float rate, std::uint32_t channel_count) noexcept {
     const std::uint32_t n = (longest > 0.0f ? static_cast<std::uint32_t>(std::min(longest, 4.0e9f)) : 0u) + SPARE;
     lines.assign(channel_count, Line{std::vector<float>(n, 0.0f), 0, 0.0f});
     sample_rate = rate;
+    reset();
+}
+
+void Delay::reset() noexcept {
+    for (Line& line : lines) {
+        std::fill(line.buffer.begin(), line.buffer.end(), 0.0f);
+        line.write_pos = 0;
+        line.damped = 0.0f;
+    }
     time_from = time_to = 0.0f;
     phase_step = phase = 0.0;
     feedback = damp = depth = 0.0f;
@@ -135,10 +143,14 @@ void Delay::control(std::span<const float> args) noexcept {
 // Normal mode: each channel with a line reads, damps and writes back its own output, its LFO
 // a quarter cycle behind the channel before. Ping-pong: one LFO phase; the mono sum enters
 // the left line, and each line's damped output feeds the other, so echoes alternate sides.
-// Channels without a line (or beyond the two of ping-pong) pass unchanged.
+// Channels without a line (or beyond the two of ping-pong) pass unchanged. The samples
+// written into each ring and the feedback memories are settled at the end of the frame
+// (memory.hpp).
 void Delay::process(Frame& frame, std::uint32_t offset) noexcept {
     const std::uint32_t len = frame.len;
+    std::size_t written = 0; // lines 0 to written − 1 took `len` samples
     if (pingpong && frame.channel_count() >= 2) {
+        written = 2;
         const std::span<float> left = frame.channel(0);
         const std::span<float> right = frame.channel(1);
         Line& a = lines[0];
@@ -156,6 +168,7 @@ void Delay::process(Frame& frame, std::uint32_t offset) noexcept {
         }
     } else {
         const std::size_t n = std::min(frame.channel_count(), lines.size());
+        written = n;
         for (std::size_t k = 0; k < n; ++k) {
             const std::span<float> samples = frame.channel(k);
             Line& line = lines[k];
@@ -169,8 +182,8 @@ void Delay::process(Frame& frame, std::uint32_t offset) noexcept {
         }
     }
     phase = frac(phase + phase_step * len);
-    for (Line& line : lines)
-        if (std::fabs(line.damped) < SILENT) line.damped = 0.0f;
+    for (std::size_t k = 0; k < written; ++k) clear_written(lines[k].buffer, lines[k].write_pos, len);
+    for (Line& line : lines) settle({&line.damped, 1});
 }
 
 // R = 1 for feedback ≤ 0.01, else ceil(ln 0.001 / ln feedback) held to 1 .. 60; the tail is

@@ -33,11 +33,13 @@ public:
 
     // Keeps `max_ms` (argument 6) for the next `prepare`.
     void configure(std::span<const float> args) noexcept override;
-    // Sizes one cleared ring per channel (allocates) and zeroes every setting and the LFO.
+    // Sizes one ring per channel (allocates), then `reset`.
     void prepare(float rate, std::uint32_t channel_count) noexcept override;
     // args: `time_ms`, `feedback`, `damp_hz`, `mode`, `mod_depth_ms`, `mod_rate_hz`, `max_ms`.
     void control(std::span<const float> args) noexcept override;
     void process(Frame& frame, std::uint32_t offset) noexcept override;
+    // Zeroes every ring, feedback memory and setting and restarts the LFO.
+    void reset() noexcept override;
     // The repeats until the echoes have fallen by 60 dB (at most 60) times the delay, plus
     // the LFO swing; `max_ms` is the configured one.
     std::uint32_t tail(std::span<const float> args, float rate) const noexcept override;

@@ -1,5 +1,7 @@
 #include "blocks/dynamics.hpp"
 
+#include "blocks/memory.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -42,9 +44,6 @@ constexpr ArgInfo ARGS[] = {
     {"range_db", "dB", {}, "The most the gain can be turned down.", 0.0f, 80.0f, 80.0f, false},
 };
 
-// Memories below this magnitude are set to 0 after each frame, out of denormal range.
-constexpr float SILENT = 1e-20f;
-
 // The mode index of a control value: 0 to 3, a negative or NaN value as 0.
 std::uint32_t mode_index(float value) noexcept {
     if (!(value >= 0.0f)) return 0;
@@ -81,8 +80,17 @@ void Dynamics::prepare(float rate, std::uint32_t channel_count) noexcept {
     detector_hp.assign(channel_count, 0.0f);
     level.assign(channel_count, 0.0f);
     lines.assign(channel_count, std::vector<float>(std::max(lookahead, 1u), 0.0f));
-    write_pos = 0;
     sample_rate = rate;
+    reset();
+}
+
+void Dynamics::reset() noexcept {
+    std::fill(gain.begin(), gain.end(), 0.0f);
+    std::fill(mean_square.begin(), mean_square.end(), 0.0f);
+    std::fill(detector_hp.begin(), detector_hp.end(), 0.0f);
+    std::fill(level.begin(), level.end(), 0.0f);
+    for (std::vector<float>& line : lines) std::fill(line.begin(), line.end(), 0.0f);
+    write_pos = 0;
     mode = 0;
     threshold_db = ratio = knee_db = 0.0f;
     attack = release = 0.0f;
@@ -131,7 +139,9 @@ void Dynamics::control(std::span<const float> args) noexcept {
 //   compressor, limiter:  (1/ratio − 1)(u + h)² / 2K inside the knee, (1/ratio − 1)·u above;
 //   gate, expander:      −(ratio − 1)(h − u)² / 2K inside the knee, (ratio − 1)·u below;
 // held to −range .. 0 and smoothed with attack (more reduction) or release; the possibly
-// delayed sample is scaled by 10^((makeup + gain) / 20).
+// delayed sample is scaled by 10^((makeup + gain) / 20). At the end of the frame each
+// channel's envelope and detector memories are settled together, and the samples written into
+// its lookahead ring checked (memory.hpp).
 void Dynamics::process(Frame& frame, std::uint32_t offset) noexcept {
     static_cast<void>(offset);
     const std::uint32_t len = frame.len;
@@ -199,6 +209,10 @@ void Dynamics::process(Frame& frame, std::uint32_t offset) noexcept {
         if (lookahead > 0 && ++write_pos == lookahead) write_pos = 0;
     }
 
+    for (std::size_t k = 0; k < n; ++k) {
+        clear_if_not_finite(gain[k], mean_square[k], detector_hp[k]);
+        if (lookahead > 0) clear_written(lines[k], write_pos, len);
+    }
     float deepest = 0.0f;
     for (std::size_t k = 0; k < n; ++k) deepest = std::min(deepest, gain[k]);
     gain_reduction_db = deepest < 0.0f ? -deepest : 0.0f;

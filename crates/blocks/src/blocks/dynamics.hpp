@@ -21,8 +21,8 @@ public:
 
     // Keeps `lookahead_ms` (argument 11) for the next `prepare`.
     void configure(std::span<const float> args) noexcept override;
-    // Sizes and clears the per-channel memories and lookahead rings (allocates), sets the
-    // lookahead in samples and zeroes every setting until the next `control`.
+    // Sets the lookahead in samples and sizes the per-channel memories and lookahead rings
+    // (allocates), then `reset`.
     void prepare(float rate, std::uint32_t channel_count) noexcept override;
     // args: `mode`, `threshold_db`, `ratio`, `knee_db`, `attack_ms`, `release_ms`,
     // `makeup_db`, `auto_makeup`, `detector`, `sidechain_hpf_hz`, `link`, `lookahead_ms`,
@@ -31,6 +31,9 @@ public:
     // The offset is not used: the settings hold for the whole period. Channels beyond the
     // prepared ones pass unchanged.
     void process(Frame& frame, std::uint32_t offset) noexcept override;
+    // Zeroes the per-channel memories, the lookahead rings, the meter and every setting until
+    // the next `control`.
+    void reset() noexcept override;
     // The lookahead in samples.
     std::uint32_t latency() const noexcept override;
     // Index 0: `gain_reduction_db`; any other index 0.0.

@@ -43,6 +43,10 @@ std::unique_ptr<Block> Gain::make() { return std::make_unique<Gain>(); }
 void Gain::prepare(float sample_rate, std::uint32_t channel_count) noexcept {
     static_cast<void>(sample_rate);
     channels = channel_count;
+    reset();
+}
+
+void Gain::reset() noexcept {
     from_left = from_right = from_mono = 0.0f;
     to_left = to_right = to_mono = 0.0f;
     started = false;

@@ -1,6 +1,7 @@
 #pragma once
 // The gain block: level, polarity and constant-power pan of a two-channel signal, each change
-// gliding across one control period. No metering, no latency.
+// gliding across one control period. No metering, no latency, and no audio memory: nothing the
+// input brings can stay in it.
 
 #include "loom/blocks/block.hpp"
 
@@ -20,11 +21,13 @@ public:
     // [build] A gain with every field 0, not started.
     static std::unique_ptr<Block> make();
 
-    // Stores the channel count; zeroes the gains and the glide. The rate is not used.
+    // Stores the channel count, then `reset`. The rate is not used.
     void prepare(float sample_rate, std::uint32_t channel_count) noexcept override;
     // args: `gain_db`, `pan`, `invert`.
     void control(std::span<const float> args) noexcept override;
     void process(Frame& frame, std::uint32_t offset) noexcept override;
+    // Zeroes the gains and the glide.
+    void reset() noexcept override;
 
     std::uint32_t channels = 0; // channel count of the last `prepare`
     float from_left = 0.0f;     // linear gains at the start of the glide

@@ -1,5 +1,7 @@
 #include "blocks/harmonic_eq.hpp"
 
+#include "blocks/memory.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -37,9 +39,6 @@ constexpr ArgInfo ARGS[] = {
 // The peaking bell of the filter block's section design.
 constexpr std::uint32_t PEAK = 4;
 
-// Memories below this magnitude are set to 0 after each frame, out of denormal range.
-constexpr float SILENT = 1e-20f;
-
 // A harmonic count or number: the nearest whole number, halves away from zero, held to
 // 1 .. 32 (a NaN is taken as 1) so that every band index stays in range.
 std::uint32_t harmonic_number(float value) noexcept {
@@ -68,6 +67,13 @@ std::unique_ptr<Block> HarmonicEq::make() { return std::make_unique<HarmonicEq>(
 // smoothing = 1 − exp(−32 / (rate × 0.008)), about 8% of the remaining distance at 48 kHz.
 void HarmonicEq::prepare(float rate, std::uint32_t channel_count) noexcept {
     state.assign(channel_count, std::array<float, 2 * MAX_BANDS>{});
+    sample_rate = rate;
+    smoothing = 1.0f - std::exp(-32.0f / (rate * 0.008f));
+    reset();
+}
+
+void HarmonicEq::reset() noexcept {
+    std::fill(state.begin(), state.end(), std::array<float, 2 * MAX_BANDS>{});
     bands.fill(Coefficients{});
     active.fill(false);
     trims.fill(Smoothed{});
@@ -78,8 +84,6 @@ void HarmonicEq::prepare(float rate, std::uint32_t channel_count) noexcept {
     even = {};
     log_bandwidth = {};
     stretch = {};
-    sample_rate = rate;
-    smoothing = 1.0f - std::exp(-32.0f / (rate * 0.008f));
 }
 
 // Every continuous value glides (fundamental and bandwidth in octaves). Band k, from `first`
@@ -117,7 +121,8 @@ void HarmonicEq::control(std::span<const float> args) noexcept {
 
 // Inactive bands' memories are cleared, so a band that returns starts from rest; the active
 // ones run in ascending order, each feeding the next. Channels beyond the prepared count are
-// left unchanged.
+// left unchanged. A channel's memories are settled together at the end of the frame
+// (memory.hpp).
 void HarmonicEq::process(Frame& frame, std::uint32_t offset) noexcept {
     static_cast<void>(offset);
     const std::size_t n = std::min(state.size(), frame.channel_count());
@@ -132,8 +137,7 @@ void HarmonicEq::process(Frame& frame, std::uint32_t offset) noexcept {
                 memory[2 * b + 1] = 0.0f;
             }
         }
-        for (float& m : memory)
-            if (std::fabs(m) < SILENT) m = 0.0f;
+        settle(memory);
     }
 }
 

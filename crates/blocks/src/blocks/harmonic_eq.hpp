@@ -24,14 +24,16 @@ public:
     // no glide started.
     static std::unique_ptr<Block> make();
 
-    // Sizes and clears the memories (allocates), resets the bands and glides and sets the
-    // glide step for an 8 ms time constant.
+    // Sizes the memories (allocates), sets the glide step for an 8 ms time constant, then
+    // `reset`.
     void prepare(float rate, std::uint32_t channel_count) noexcept override;
     // args: `fundamental_hz`, `harmonics`, `first`, `gain_db`, `tilt_db_oct`, `odd_db`,
     // `even_db`, `bandwidth`, `stretch`, `trim_1_db` to `trim_8_db`.
     void control(std::span<const float> args) noexcept override;
     // The offset is not used: the bands hold for the whole period.
     void process(Frame& frame, std::uint32_t offset) noexcept override;
+    // Zeroes the memories and puts the bands and glides back to their made state.
+    void reset() noexcept override;
 
     std::vector<std::array<float, 2 * MAX_BANDS>> state; // per channel: s1, s2 of band k at 2(k − 1)
     std::array<bool, MAX_BANDS> active{};                // band k (at index k − 1) runs this period

@@ -1,5 +1,7 @@
 #include "blocks/onepole.hpp"
 
+#include "blocks/memory.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -15,9 +17,6 @@ constexpr ArgInfo ARGS[] = {
     {"type", "", TYPES, "Low-pass or high-pass.", 0.0f, 1.0f, 0.0f, false},
     {"freq", "Hz", {}, "The corner frequency, where the response is 3 dB down.", 1.0f, 24000.0f, 1000.0f, false},
 };
-
-// Memories below this magnitude are set to 0 after each frame, out of denormal range.
-constexpr float SILENT = 1e-20f;
 
 } // namespace
 
@@ -36,12 +35,17 @@ std::unique_ptr<Block> OnePole::make() { return std::make_unique<OnePole>(); }
 // smoothing = 1 − exp(−32 / (rate × 0.005)), about 12.5% of the remaining distance at 48 kHz.
 void OnePole::prepare(float rate, std::uint32_t channel_count) noexcept {
     state.assign(channel_count, 0.0f);
+    sample_rate = rate;
+    smoothing = 1.0f - std::exp(-32.0f / (rate * 0.005f));
+    reset();
+}
+
+void OnePole::reset() noexcept {
+    std::fill(state.begin(), state.end(), 0.0f);
     log_freq = 0.0f;
     started = false;
-    sample_rate = rate;
     coefficient = 0.0f;
     highpass = false;
-    smoothing = 1.0f - std::exp(-32.0f / (rate * 0.005f));
     seen_freq = seen_log_freq = NOT_SEEN;
     seen_target = 0.0f;
 }
@@ -71,8 +75,7 @@ void OnePole::control(std::span<const float> args) noexcept {
 }
 
 // y += a × (x − y); the low-pass gives y, the high-pass x − y. Channels beyond the prepared
-// count are left unchanged. A memory that ends a frame not finite (after a NaN or an infinity
-// in the input) starts again from 0: kept, it would turn every later sample into NaN.
+// count are left unchanged. Each memory is settled at the end of the frame (memory.hpp).
 void OnePole::process(Frame& frame, std::uint32_t offset) noexcept {
     static_cast<void>(offset);
     const std::size_t n = std::min(state.size(), frame.channel_count());
@@ -91,8 +94,8 @@ void OnePole::process(Frame& frame, std::uint32_t offset) noexcept {
                 x = y;
             }
         }
-        if (!std::isfinite(y) || std::fabs(y) < SILENT) y = 0.0f;
         state[c] = y;
+        settle({&state[c], 1});
     }
 }
 

@@ -20,12 +20,14 @@ public:
     // [build] A one-pole with no channels, every number 0 and both flags false.
     static std::unique_ptr<Block> make();
 
-    // Sizes and clears the memories (allocates), resets the smoother and sets its step.
+    // Sizes the memories (allocates), sets the smoother's step, then `reset`.
     void prepare(float rate, std::uint32_t channel_count) noexcept override;
     // args: `type`, `freq`.
     void control(std::span<const float> args) noexcept override;
     // The offset is not used: the coefficient holds for the whole period.
     void process(Frame& frame, std::uint32_t offset) noexcept override;
+    // Zeroes the memories and restarts the smoother.
+    void reset() noexcept override;
 
     std::vector<float> state;  // per channel: the low-pass output of the last sample
     float log_freq = 0.0f;     // smoothed corner, log2 of Hz

@@ -122,6 +122,10 @@ std::unique_ptr<Block> Shaper::make() { return std::make_unique<Shaper>(); }
 void Shaper::prepare(float sample_rate, std::uint32_t channel_count) noexcept {
     static_cast<void>(sample_rate);
     static_cast<void>(channel_count);
+    reset();
+}
+
+void Shaper::reset() noexcept {
     curve = 0;
     drive_from = drive_to = 0.0f;
     output_from = output_to = 0.0f;

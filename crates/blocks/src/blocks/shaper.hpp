@@ -19,11 +19,13 @@ public:
     // [build] A shaper with every field 0, not started.
     static std::unique_ptr<Block> make();
 
-    // Zeroes every field and the glide; neither the rate nor the channel count is kept.
+    // `reset`; neither the rate nor the channel count is kept.
     void prepare(float sample_rate, std::uint32_t channel_count) noexcept override;
     // args: `curve`, `drive_db`, `bias`, `output_db`.
     void control(std::span<const float> args) noexcept override;
     void process(Frame& frame, std::uint32_t period_offset) noexcept override;
+    // Zeroes every field and the glide. The block has no audio memory.
+    void reset() noexcept override;
 
     std::uint32_t curve = 0;   // 0 tanh, 1 hard, 2 softclip, 3 fold, 4 (and above) tube
     float drive_from = 0.0f;   // linear drive at the start and end of the glide

@@ -46,10 +46,14 @@ std::unique_ptr<Block> Stereo::make() { return std::make_unique<Stereo>(); }
 
 void Stereo::prepare(float sample_rate, std::uint32_t channel_count) noexcept {
     static_cast<void>(sample_rate);
+    two_channels = channel_count == 2;
+    reset();
+}
+
+void Stereo::reset() noexcept {
     mode = 0;
     mid_from = mid_to = 0.0f;
     side_from = side_to = 0.0f;
-    two_channels = channel_count == 2;
     started = false;
 }
 

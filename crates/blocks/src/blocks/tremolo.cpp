@@ -66,11 +66,15 @@ std::unique_ptr<Block> Tremolo::make() { return std::make_unique<Tremolo>(); }
 
 void Tremolo::prepare(float rate, std::uint32_t channel_count) noexcept {
     static_cast<void>(channel_count);
+    sample_rate = rate;
+    reset();
+}
+
+void Tremolo::reset() noexcept {
     phase_step = 0.0;
     depth_from = depth_to = 0.0f;
     channel_offset = 0.0;
     phase = 0.0;
-    sample_rate = rate;
     triangle = false;
     started = false;
 }

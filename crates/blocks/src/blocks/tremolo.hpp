@@ -1,7 +1,8 @@
 #pragma once
 // The tremolo block: the level varied by a sine or triangle LFO with a 64-bit phase, each
 // channel's cycle offset from the one before (half a cycle on two channels is an auto-pan).
-// No per-channel memory, meters, latency or tail.
+// No per-channel memory, meters, latency or tail; the phase and the depth glide follow the
+// settings alone, so nothing the input brings can stay in the block.
 
 #include "loom/blocks/block.hpp"
 
@@ -17,12 +18,13 @@ public:
     // [build] A tremolo with every field 0 or false.
     static std::unique_ptr<Block> make();
 
-    // Zeroes every field but the rate: the phase restarts and the depth glide is cleared.
-    // The channel count is not used.
+    // Stores the rate, then `reset`. The channel count is not used.
     void prepare(float rate, std::uint32_t channel_count) noexcept override;
     // args: `rate_hz`, `depth`, `shape`, `stereo_phase`.
     void control(std::span<const float> args) noexcept override;
     void process(Frame& frame, std::uint32_t offset) noexcept override;
+    // Zeroes every field but the rate: the phase restarts and the depth glide is cleared.
+    void reset() noexcept override;
 
     double phase_step = 0.0;     // oscillator advance per sample, in cycles
     float depth_from = 0.0f;     // depth at the start of the period

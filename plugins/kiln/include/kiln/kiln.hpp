@@ -33,6 +33,9 @@ public:
     loom::ParamSet params() const { return parameters; }
     // [main-thread]
     void prepare(const loom::PrepareContext& context) { state.graph.prepare(context); }
+    // [audio-thread or main-thread, never during process] Clears the graph's processing state
+    // in place, without allocating.
+    void reset() noexcept { state.graph.reset(); }
     // [audio-thread]
     void process(loom::Buffers buffers, const loom::ProcessContext& context) noexcept {
         state.graph.process(parameters, buffers, context);

@@ -7,19 +7,29 @@
 //   - Memory is allocated only by `make` (the block object, [build]) and by `prepare`
 //     ([main-thread], any number of times, never while `process` runs). Running out of memory
 //     there is fatal: both are noexcept, so `std::bad_alloc` terminates.
+//   - `prepare` sizes and allocates, then clears as `reset` does: the cleared state has one
+//     definition, in `reset`.
+//   - `reset` runs on the audio thread or a main thread, never while `process` runs: it clears
+//     in place and never allocates.
 //   - `configure` runs once at build time, right after `make`; it may keep values but does
 //     not allocate audio memory (that waits for `prepare`).
 //   - `control` and `process` run on the audio thread, one period of 32 samples at a time:
 //     they never allocate, lock, wait, log or throw, and touch only memory sized by
 //     `prepare`. `latency`, `tail` and `meter` likewise.
+//   - Memory that carries audio from one `process` call to the next (filter states,
+//     envelopes, feedback, rings) holds only finite values when a call returns: a NaN or an
+//     infinity that reached it is cleared at the end of that call (the rule is in
+//     src/blocks/memory.hpp), so one bad input sample cannot silence a block for good.
 //   - A block is driven by one caller at a time and holds no locks; it is never shared.
 //   - A broken precondition (fewer argument values than `ArgInfo`s, a frame `len` above 32)
 //     is a fatal stop, never an error value.
 //
 // Calling sequence: `make`, `configure` (once), then any number of rounds of `prepare`
 // followed by periods of `control` + `process` calls whose offsets continue through the
-// period (0 to 31, `offset` + `len` ≤ 32). `latency`, `tail` and `meter` may be asked at any
-// time after `configure`.
+// period (0 to 31, `offset` + `len` ≤ 32). `reset` may come between any two periods, or
+// between the calls of one, and starts the round again as `prepare` would at the same rate
+// and channel count. `latency`, `tail` and `meter` may be asked at any time after
+// `configure`.
 
 #include "loom/blocks/frame.hpp"
 
@@ -56,7 +66,7 @@ struct BlockInfo {
 };
 
 // The operation set of a block, in slot order. `configure`, `latency`, `tail` and `meter`
-// have defaults; `prepare`, `control` and `process` every block provides.
+// have defaults; `prepare`, `control`, `process` and `reset` every block provides.
 class Block {
 public:
     virtual ~Block() = default;
@@ -66,7 +76,7 @@ public:
     virtual void configure(std::span<const float> args) noexcept { static_cast<void>(args); }
 
     // [main-thread] Sets the block up for `sample_rate` Hz (at least 8000) and `channels`
-    // (at least 1), allocates what it needs and drops all audio and glide state.
+    // (at least 1): sizes and allocates what it needs, then clears as `reset` does.
     virtual void prepare(float sample_rate, std::uint32_t channels) noexcept = 0;
 
     // [audio-thread] Once at the start of every control period: one value per `ArgInfo`,
@@ -93,6 +103,12 @@ public:
         static_cast<void>(index);
         return 0.0f;
     }
+
+    // [audio-thread or main-thread, never while `process` runs] Clears all processing state
+    // in place to what `prepare` leaves (rings and filter memory zeroed, envelopes, glides and
+    // LFO phases restarted), without allocating. The rate and channel count of the last
+    // `prepare` stay.
+    virtual void reset() noexcept = 0;
 };
 
 // The glide rule: a value moving from `from` to `to` across one control period has, at

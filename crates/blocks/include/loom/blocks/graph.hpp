@@ -1,12 +1,15 @@
 #pragma once
 // A compiled graph of blocks and its run time. `Graph::from_str` / `Graph::from_spec` check a
 // description against the parameter names and build the nodes; `prepare` sizes every frame
-// and ring; `process` runs host buffers through the root node in control periods of 32
-// samples: at each period start it reads the parameters, advances the modulators and
-// evaluates every bound argument, and the blocks glide to the new values across the period.
+// and ring; `reset` clears them in place; `process` runs host buffers through the root node in
+// control periods of 32 samples: at each period start it reads the parameters, advances the
+// modulators and evaluates every bound argument, and the blocks glide to the new values
+// across the period.
 //
-// Memory is allocated only when the graph is built and in `prepare`; `process`,
-// `latency_samples` and `tail_for` (up to 256 value slots) allocate nothing and take no locks.
+// Threads: `prepare` runs on a main thread; `reset` on the audio thread or a main thread,
+// never while `process` runs; `process` on the audio thread. Memory is allocated only when
+// the graph is built and in `prepare`; `reset`, `process`, `latency_samples` and `tail_for`
+// (up to 256 value slots) allocate nothing and take no locks.
 
 #include "loom/blocks/block.hpp"
 #include "loom/blocks/expr.hpp"
@@ -120,21 +123,30 @@ public:
     static Result<Graph> from_spec(const GraphSpec& description, std::span<const std::string_view> params,
                                    std::span<const BlockInfo* const> catalogue);
 
-    // [main-thread] Sizes every frame and ring for the rate (at least 8000 Hz) and channel
-    // count (at least 1), resets every block and restarts every modulator from its seed.
+    // [main-thread] Sizes every frame and ring for the rate, held to 8000 ..
+    // `MAX_SAMPLE_RATE` Hz (NaN is 8000), and the channel count, held to 1 .. `MAX_CHANNELS`,
+    // then clears everything as `reset` does.
     void prepare(const PrepareContext& context);
+
+    // [audio-thread or main-thread, never while `process` runs] What `prepare` does at the
+    // present rate and channel count, without sizing or allocating: zeroes every ring and
+    // frame in place, resets every block, restarts branch gain and mix glides (`started`
+    // false, factors 1.0, ring positions 0) and every modulator from its seed, and puts the
+    // period position at 0. The slot values and the tempo stay, as `prepare` leaves them.
+    void reset() noexcept;
 
     // [audio-thread] Processes the buffers in place: at most the prepared channel count of
     // them (missing channels are fed silence), in periods of 32 samples carried across calls.
     // Writes the bound meters into `params` afterwards.
     void process(ParamSet& params, Buffers buffers, const ProcessContext& context) noexcept;
 
-    // [audio-thread] Samples of delay the graph adds at present.
+    // [audio-thread] Samples of delay the graph adds at present. Sums along a chain stop at
+    // 0xFFFFFFFF instead of wrapping.
     std::uint32_t latency_samples() const noexcept;
 
     // [audio-thread] Samples of output that may follow silence, for the parameters' current
     // values. Wrappers ask after every buffer: the answer is kept until the values, the rate or
-    // the tempo change, and the call never allocates.
+    // the tempo change, and the call never allocates. Sums along a chain stop at 0xFFFFFFFF.
     std::uint32_t tail_for(const ParamSet& params) const noexcept;
 
     // Read access for tools and tests.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,10 +40,12 @@ struct Descriptor {
     Descriptor& operator=(const Descriptor&) = delete;
 };
 
-// A once-only cell: empty at load, then the descriptor, which is never freed.
+// A once-only cell in static storage: empty at load, then the descriptor, which lives until
+// the library is unloaded and goes with it (a host that loads the library again gets a
+// new one, and nothing is left behind).
 struct DescriptorCell {
     std::once_flag once;
-    const Descriptor* value = nullptr;
+    std::optional<Descriptor> value;
 };
 
 // Binds one plug-in's `ClapConfig` to its descriptor; one static per plug-in library.

@@ -2,7 +2,7 @@
 // `Inner`: the format wrappers' type-erased view of a plug-in object, one operation per entry
 // of the plug-in contract, and `Adapter`, the one template that implements it for any
 // `Plugin` type. A wrapper owns the plug-in object through this view. The CLAP wrapper calls
-// the first six operations; the Audio Unit wrapper all eight.
+// all but `is_instrument` and `midi`; the Audio Unit wrapper all nine.
 
 #include "loom/core/param.hpp"
 #include "loom/core/plugin.hpp"
@@ -20,7 +20,7 @@ public:
     virtual Layout layout() const = 0;
     // [main-thread] A new shared reference to the set the plug-in reads.
     virtual ParamSet params() const = 0;
-    // [main-thread or audio-thread, never during process] Sizes and resets the plug-in.
+    // [main-thread, never during process] Sizes the plug-in and clears its processing state.
     virtual void prepare(const PrepareContext& context) = 0;
     // [audio-thread] Processes the channel buffers in place.
     virtual void process(Buffers buffers, const ProcessContext& context) noexcept = 0;
@@ -34,6 +34,10 @@ public:
     // message; `offset` is its frame within that call, already limited to the call's last frame.
     virtual void midi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                       std::uint32_t offset) noexcept = 0;
+    // [audio-thread or main-thread, after a `prepare`, never during process] Clears the
+    // processing state in place, as the last `prepare` left it; allocates nothing when the
+    // plug-in type has a `reset` of its own (see `plugin_reset`).
+    virtual void reset() noexcept = 0;
 };
 
 // A plug-in object of type `P` behind `Inner`.
@@ -42,7 +46,10 @@ class Adapter final : public Inner {
 public:
     Layout layout() const override { return P::layout(); }
     ParamSet params() const override { return plugin.params(); }
-    void prepare(const PrepareContext& context) override { plugin.prepare(context); }
+    void prepare(const PrepareContext& context) override {
+        plugin.prepare(context);
+        prepared = context;
+    }
     void process(Buffers buffers, const ProcessContext& context) noexcept override {
         plugin.process(buffers, context);
     }
@@ -53,8 +60,12 @@ public:
               std::uint32_t offset) noexcept override {
         plugin_midi(plugin, status, data1, data2, offset);
     }
+    void reset() noexcept override { plugin_reset(plugin, prepared); }
 
     P plugin; // built by its default construction
+
+private:
+    PrepareContext prepared; // what the last `prepare` was told
 };
 
 // [main-thread] A default-constructed `P` behind `Inner`: what a factory hands to a wrapper.

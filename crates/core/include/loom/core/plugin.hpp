@@ -6,15 +6,18 @@
 //   1. construction, without arguments: a complete, ready-to-prepare object;
 //   2. `layout`, `params`, `ParamSet::set_channels(default channels)`, `latency_samples`,
 //      `tail_samples`;
-//   3. on activation and on reset: `ParamSet::set_channels(channels)`, `prepare`,
-//      `latency_samples`, `tail_samples`;
+//   3. on activation: `ParamSet::set_channels(channels)`, `prepare`, `latency_samples`,
+//      `tail_samples`; on reset while active: `reset` (see `plugin_reset`), `latency_samples`,
+//      `tail_samples`;
 //   4. per audio call: any `midi` messages (Audio Unit instruments only), `process`,
 //      `latency_samples`, `tail_samples`;
 //   5. destruction; the parameter set goes with its last reference.
 //
-// Threads: `prepare` runs on a host thread and never overlaps `process`; `process`, `midi`
-// and the latency and tail reads after it run on the audio thread. `process` works in place
-// within memory sized by `prepare`: it never allocates, locks, waits, logs or throws.
+// Threads: `prepare` runs on a host (main) thread and never overlaps `process`; `reset` may
+// run on the audio thread (CLAP hosts call it there) or a host thread, never during
+// `process`; `process`, `midi` and the latency and tail reads after it run on the audio
+// thread. `process` and `reset` work in place within memory sized by `prepare`: they never
+// allocate, lock, wait, log or throw.
 
 #include "loom/core/param.hpp"
 
@@ -30,6 +33,10 @@ namespace loom {
 
 // The largest channel count the wrappers accept for any bus or buffer list.
 inline constexpr std::uint32_t MAX_CHANNELS = 64;
+
+// The highest sample rate, in Hz, that any entry accepts: hosts and files claiming more are
+// refused before anything is sized from the rate.
+inline constexpr double MAX_SAMPLE_RATE = 768000.0;
 
 // How many channels a bus accepts.
 struct Fixed {
@@ -89,8 +96,8 @@ struct ProcessContext {
 // count's length, holding the input on entry and the output on return.
 using Buffers = std::span<const std::span<float>>;
 
-// The operations a plug-in type offers. `is_instrument` and `midi` are optional: see
-// `plugin_is_instrument` and `plugin_midi` for their defaults.
+// The operations a plug-in type offers. `is_instrument`, `midi` and `reset` are optional: see
+// `plugin_is_instrument`, `plugin_midi` and `plugin_reset` for their defaults.
 template <class P>
 concept Plugin = std::default_initializable<P> &&
                  requires(P& p, const P& cp, const PrepareContext& prepare, Buffers buffers,
@@ -118,6 +125,17 @@ void plugin_midi(P& plugin, std::uint8_t status, std::uint8_t data1, std::uint8_
                  std::uint32_t frame) noexcept {
     if constexpr (requires { plugin.midi(status, data1, data2, frame); })
         plugin.midi(status, data1, data2, frame);
+}
+
+// Clears the plug-in's processing state in place, after `prepare` was last told `prepared`.
+// A type with a `reset() noexcept` of its own does it without allocating; for any other type
+// the fallback prepares it again with `prepared`, which may allocate.
+template <Plugin P>
+void plugin_reset(P& plugin, const PrepareContext& prepared) noexcept {
+    if constexpr (requires { plugin.reset(); })
+        plugin.reset();
+    else
+        plugin.prepare(prepared);
 }
 
 } // namespace loom

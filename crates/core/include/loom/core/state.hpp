@@ -7,11 +7,17 @@
 
 #include "loom/core/param.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace loom::state {
+
+// The most state bytes a wrapper reads from a host's stream before it refuses the state:
+// 16 MiB, room for 64 000 parameters of 64 channels each (12 + 260 bytes per such parameter
+// at most), far beyond any framework plug-in's state.
+inline constexpr std::size_t MAX_BYTES = std::size_t{16} << 20;
 
 // [any-thread] The state bytes of every parameter, ReadOnly ones included. Never fails.
 std::vector<std::uint8_t> save(const ParamSet& params);
