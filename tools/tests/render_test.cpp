@@ -48,12 +48,14 @@ Channels kiln_direct(Channels audio, float rate, float drive, float mode, float 
 }
 
 // The first sample where two signals differ, for a readable failure.
-std::string first_difference(const Channels& a, const Channels& b) {
+// The first sample where the two differ by more than `tolerance` (NaN matches NaN).
+std::string first_difference(const Channels& a, const Channels& b, float tolerance = 0.0f) {
     if (a.size() != b.size()) return "channel counts differ";
     for (std::size_t c = 0; c < a.size(); ++c) {
         if (a[c].size() != b[c].size()) return "lengths differ";
         for (std::size_t i = 0; i < a[c].size(); ++i)
-            if (a[c][i] != b[c][i] && !(std::isnan(a[c][i]) && std::isnan(b[c][i])))
+            if (a[c][i] != b[c][i] && !(std::fabs(a[c][i] - b[c][i]) <= tolerance) &&
+                !(std::isnan(a[c][i]) && std::isnan(b[c][i])))
                 return "channel " + std::to_string(c) + " sample " + std::to_string(i) + ": " + std::to_string(a[c][i]) +
                        " against " + std::to_string(b[c][i]);
     }
@@ -130,7 +132,11 @@ TEST_F(RenderTest, AnEmptyFileGivesAnEmptyFile) {
 
 // Worked out from the blocks' formulas for one channel with constant parameters: the gain
 // branch x·10^(g/20) and the shaper branch tanh(x·10^(6/20)) at -6 dB summed, then the
-// one-pole low-pass y += a·(x − y) with a = 1 − e^(−2π·fc/rate), fc = 2^log2(tone).
+// one-pole low-pass y += a·(x − y) with a = 1 − e^(−2π·fc/rate), fc = 2^log2(tone). The
+// shaper's tanh is within 2 ulp (of values below 1: 2^-23) of the correctly rounded tanh used
+// here; through the -6 dB branch and the low-pass, whose gain never exceeds 1, the output
+// stays within twice that of the model.
+constexpr float TANH_BOUND = 2.0f * 0x1p-23f;
 std::vector<float> graph_model(const std::vector<float>& x, float g, float tone, float rate) {
     const float gain = std::exp(g * 0.11512925f);
     const float drive = std::exp(6.0f * 0.11512925f);
@@ -142,7 +148,7 @@ std::vector<float> graph_model(const std::vector<float>& x, float g, float tone,
     for (std::size_t i = 0; i < x.size(); ++i) {
         float sum = 0.0f;
         sum += (x[i] * gain) * 1.0f;
-        sum += std::tanh(0.0f + x[i] * drive) * branch;
+        sum += static_cast<float>(std::tanh(static_cast<double>(0.0f + x[i] * drive))) * branch;
         state = state + a * (sum - state);
         y[i] = std::fabs(state) < 1e-30f ? 0.0f : state;
     }
@@ -162,7 +168,7 @@ TEST_F(RenderTest, ThroughAGraphOfSeveralBlocks) {
     ASSERT_EQ(r.code, 0) << r.err;
     const loom::test::SoundFile result = read_sound(out);
     EXPECT_EQ(result.format, FLOAT_WAV);
-    EXPECT_EQ(first_difference(result.channels, {graph_model(audio[0], 3.0f, 2000.0f, 48000.0f)}), "");
+    EXPECT_EQ(first_difference(result.channels, {graph_model(audio[0], 3.0f, 2000.0f, 48000.0f)}, TANH_BOUND), "");
 
     // The same description from standard input gives the same file.
     const auto piped = render({"--graph", "-", "--set", "g=3", "--set", "tone=2000"}, GRAPH);

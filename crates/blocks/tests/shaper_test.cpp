@@ -17,10 +17,11 @@ using loom::test::mono_frame;
 using loom::test::signal;
 using loom::test::signal_frame;
 
-// The five curves as the block's table gives them.
+// The five curves as the block's table gives them; tanh correctly rounded (through double),
+// which the block's own tanh meets within 2 ulp.
 float expected_curve(std::uint32_t curve, float x) {
     switch (curve) {
-    case 0: return std::tanh(x);
+    case 0: return static_cast<float>(std::tanh(static_cast<double>(x)));
     case 1: return x < -1.0f ? -1.0f : x > 1.0f ? 1.0f : x;
     case 2:
         if (x >= 1.0f) return 1.0f;
@@ -29,6 +30,20 @@ float expected_curve(std::uint32_t curve, float x) {
     case 3: return std::sin(x * 1.5707964f);
     default: return x >= 0.0f ? 1.0f - std::exp(-x) : (1.0f - std::exp(1.25f * x)) * -0.8f;
     }
+}
+
+// The spacing of floats at |x|.
+float ulp(float x) {
+    const float a = std::fabs(x);
+    return std::nextafter(a, 2.0f * a + 1.0f) - a;
+}
+
+// The allowed distance of o × (curve(u) − curve(bias)) from the value worked out here: exact
+// for every curve but tanh, which may be 2 ulp off at each of its two values, and then the
+// subtraction and the product may each round the other way.
+float tolerance(std::uint32_t curve, float o, float at_u, float at_bias, float expected) {
+    if (curve != 0) return 0.0f;
+    return std::fabs(o) * (2.0f * ulp(at_u) + 2.0f * ulp(at_bias) + ulp(at_u - at_bias)) + ulp(expected);
 }
 
 // One period through a freshly prepared shaper with the given arguments.
@@ -75,7 +90,8 @@ TEST_P(ShaperPoint, PlainCurveMatchesItsDescription) {
     const PointCase& row = GetParam();
     const Frame out = shape_once(row.curve, 0.0f, 0.0f, 0.0f, mono_frame({row.input, 0.0f}));
     const std::uint32_t index = row.curve >= 4.0f ? 4u : static_cast<std::uint32_t>(row.curve);
-    EXPECT_EQ(out.channels[0][0], expected_curve(index, row.input));
+    const float expected = expected_curve(index, row.input);
+    EXPECT_NEAR(out.channels[0][0], expected, index == 0 ? 2.0f * ulp(expected) : 0.0f);
     EXPECT_NEAR(out.channels[0][0], row.output, row.tolerance);
     EXPECT_EQ(out.channels[0][1], 0.0f);
 }
@@ -93,9 +109,11 @@ TEST(Shaper, EveryCurveAndGainMatchesTheFormula) {
             const float o = std::exp(output_db * 0.11512925f);
             for (std::size_t c = 0; c < 2; ++c)
                 for (std::uint32_t j = 0; j < 32; ++j) {
-                    const float expected =
-                        o * (expected_curve(index, bias + signal(c, j) * d) - expected_curve(index, bias));
-                    ASSERT_EQ(out.channels[c][j], expected) << curve << " " << bias << " " << c << "," << j;
+                    const float at_u = expected_curve(index, bias + signal(c, j) * d);
+                    const float at_bias = expected_curve(index, bias);
+                    const float expected = o * (at_u - at_bias);
+                    ASSERT_NEAR(out.channels[c][j], expected, tolerance(index, o, at_u, at_bias, expected))
+                        << curve << " " << bias << " " << c << "," << j;
                 }
         }
     }
@@ -160,6 +178,32 @@ TEST(Shaper, OutputGainGlidesAndCurveSwitchesAtOnce) {
             const float o = from + (to - from) * static_cast<float>(j + 1) / 32.0f;
             const float x = -0.6f + signal(c, 32 + j);
             EXPECT_EQ(second.channels[c][j], o * (expected_curve(4, x) - expected_curve(4, -0.6f))) << c << "," << j;
+        }
+}
+
+// tanh runs over the whole frame at once; drive and output still glide sample by sample.
+TEST(Shaper, TanhGlidesDriveAndOutputAcrossThePeriod) {
+    Shaper shaper;
+    shaper.prepare(48000.0f, 2);
+    const float before[] = {0.0f, 0.0f, 0.25f, 0.0f};
+    const float after[] = {0.0f, 18.0f, 0.25f, -6.0f};
+    shaper.control(before);
+    Frame first = signal_frame(2, 32);
+    shaper.process(first, 0);
+    shaper.control(after);
+    Frame second = signal_frame(2, 20, 32);
+    shaper.process(second, 5); // from period position 5 on
+    const float drive = std::exp(18.0f * 0.11512925f);
+    const float to = std::exp(-6.0f * 0.11512925f);
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::uint32_t j = 0; j < 20; ++j) {
+            const float p = static_cast<float>(5 + j + 1) / 32.0f;
+            const float d = 1.0f + (drive - 1.0f) * p;
+            const float o = 1.0f + (to - 1.0f) * p;
+            const float at_u = expected_curve(0, 0.25f + signal(c, 32 + j) * d);
+            const float at_bias = expected_curve(0, 0.25f);
+            const float expected = o * (at_u - at_bias);
+            EXPECT_NEAR(second.channels[c][j], expected, tolerance(0, o, at_u, at_bias, expected)) << c << "," << j;
         }
 }
 

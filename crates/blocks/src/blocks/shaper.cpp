@@ -1,5 +1,7 @@
 #include "blocks/shaper.hpp"
 
+#include "blocks/fast_tanh.hpp"
+
 #include <cmath>
 #include <span>
 #include <string_view>
@@ -23,9 +25,12 @@ constexpr ArgInfo ARGS[] = {
 
 // The curves. Each maps 0 to 0; all but tube are odd.
 
-// 0, tanh: tanh(x).
+// 0, tanh: tanh(x), within 2 ulp of the correctly rounded value (fast_tanh.hpp). Applied to
+// a whole frame at once, through the widest vector unit the processor has.
 struct Tanh {
-    static float at(float x) noexcept { return std::tanh(x); }
+    static constexpr bool IN_PLACE = true;
+    static float at(float x) noexcept { return tanh_of(x); }
+    static void in_place(float* x, std::size_t n) noexcept { tanh_in_place(x, n); }
 };
 
 // 1, hard: x limited to −1..1.
@@ -62,6 +67,8 @@ struct Tube {
 
 // sample = o × (curve(bias + sample × d) − offset), with d and o gliding across the period.
 // Outside a glide d and o are plain factors, which keeps the loop free of per-sample ramps.
+// A curve with an `in_place` form runs in three passes over the frame (drive, curve, output),
+// each its own vector loop; every sample sees the same operations in the same order.
 template <class Curve>
 void shape_frame(const Shaper& s, Frame& frame, std::uint32_t period_offset) noexcept {
     const std::uint32_t len = frame.len;
@@ -70,6 +77,24 @@ void shape_frame(const Shaper& s, Frame& frame, std::uint32_t period_offset) noe
     const bool steady = s.drive_from == s.drive_to && s.output_from == s.output_to;
     for (std::size_t c = 0; c < frame.channel_count(); ++c) {
         float* samples = frame.channel(c).data();
+        if constexpr (requires { Curve::IN_PLACE; }) {
+            if (steady) {
+                const float d = s.drive_to;
+                const float o = s.output_to;
+                for (std::uint32_t j = 0; j < len; ++j) samples[j] = bias + samples[j] * d;
+                Curve::in_place(samples, len);
+                for (std::uint32_t j = 0; j < len; ++j) samples[j] = o * (samples[j] - offset);
+            } else {
+                const float drive_from = s.drive_from, drive_to = s.drive_to;
+                const float output_from = s.output_from, output_to = s.output_to;
+                for (std::uint32_t j = 0; j < len; ++j)
+                    samples[j] = bias + samples[j] * glide(drive_from, drive_to, period_offset + j);
+                Curve::in_place(samples, len);
+                for (std::uint32_t j = 0; j < len; ++j)
+                    samples[j] = glide(output_from, output_to, period_offset + j) * (samples[j] - offset);
+            }
+            continue;
+        }
         if (steady) {
             const float d = s.drive_to;
             const float o = s.output_to;
