@@ -1,6 +1,9 @@
 # Set-up and everyday commands; each one installs what is missing first.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# Seconds per fuzz target in `make test`: a short run from the seeds that keeps the targets
+# building and catches a crash near the corpus; `make fuzz` is the long search.
+TEST_FUZZ_SECONDS ?= 5
 
 .PHONY: deps build test bench fuzz run install clean
 
@@ -16,6 +19,9 @@ test: build
 	cmake --preset asan-ubsan
 	cmake --build --preset asan-ubsan -j $(JOBS)
 	ctest --preset asan-ubsan -j $(JOBS)
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/fuzz $(TEST_FUZZ_SECONDS)
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
@@ -23,7 +29,8 @@ test: build
 bench: build
 	cmake --build --preset release --target bench
 
-# Every fuzz target for FUZZ_SECONDS each (clang-19, ASan + UBSan), from the seed corpora.
+# Every fuzz target for FUZZ_SECONDS each (clang-19, ASan + UBSan), from the seed corpora; the
+# preset builds the fuzz targets and what they link, nothing else.
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)

@@ -19,6 +19,7 @@
 
 #include "loom/core/flush_to_zero.hpp"
 #include "loom/core/param_text.hpp"
+#include "loom/core/plugin.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,9 @@ constexpr OSStatus BAD_VALUE = kAudioUnitErr_InvalidPropertyValue;
 // The render callback, upstream unit and host callback statuses we return; none is a status
 // the unit has a meaning for.
 constexpr std::array<OSStatus, 4> HOST_STATUSES = {0, 0, -1, 12345};
+
+// A rate the unit takes: positive, finite and at most the highest rate any entry accepts.
+bool accepted_rate(double rate) { return std::isfinite(rate) && rate > 0.0 && rate <= loom::MAX_SAMPLE_RATE; }
 
 // Listener and notification reference pointers: never dereferenced, only compared.
 void* fake_pointer(std::size_t k) noexcept { return reinterpret_cast<void*>(std::uintptr_t{0x1000} + 16 * k); }
@@ -434,14 +438,14 @@ void fill_record(Host& h, AudioUnitPropertyID id, std::vector<std::uint8_t>& dat
         break;
     case kAudioUnitProperty_SampleRate:
         if (shaped) {
-            constexpr std::array<double, 12> RATES = {44100.0, 48000.0, 96000.0, 8000.0, 1.0,     1e-300,
-                                                      1e300,   0.0,     -48000.0, HUGE_VAL, NAN, 192000.0};
+            constexpr std::array<double, 14> RATES = {44100.0,  48000.0, 96000.0, 8000.0,   1.0,      1e-300, 1e300,
+                                                      0.0,      -48000.0, HUGE_VAL, NAN,     192000.0, 768000.0, 768001.0};
             store(data, 0, RATES[in.byte() % RATES.size()]);
         }
         break;
     case kAudioUnitProperty_StreamFormat:
         if (shaped) {
-            constexpr std::array<double, 6> RATES = {44100.0, 48000.0, 0.0, NAN, HUGE_VAL, 1e-300};
+            constexpr std::array<double, 8> RATES = {44100.0, 48000.0, 0.0, NAN, HUGE_VAL, 1e-300, 768000.0, 768001.0};
             constexpr std::array<UInt32, 8> CHANNELS = {1, 2, 2, 3, 64, 65, 0, 0xFFFFFFFFu};
             AudioStreamBasicDescription f = {RATES[in.byte() % RATES.size()], kAudioFormatLinearPCM, 0x29, 4, 1, 4,
                                              CHANNELS[in.byte() % CHANNELS.size()], 32, in.u32()};
@@ -537,7 +541,7 @@ OSStatus model_set(Host& h, AudioUnitPropertyID id, AudioUnitScope scope, AudioU
     case kAudioUnitProperty_SampleRate: {
         if (m.initialized) return kAudioUnitErr_Initialized;
         const auto rate = load<double>(buffer);
-        if (!std::isfinite(rate) || rate <= 0.0) return BAD_VALUE;
+        if (!accepted_rate(rate)) return BAD_VALUE;
         m.sample_rate = rate;
         notified = {{2, 1, 0}, {2, 2, 0}, {8, 1, 0}, {8, 2, 0}};
         return 0;
@@ -548,7 +552,7 @@ OSStatus model_set(Host& h, AudioUnitPropertyID id, AudioUnitScope scope, AudioU
         constexpr UInt32 NEEDED = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
         if (f.mFormatID != kAudioFormatLinearPCM || (f.mFormatFlags & NEEDED) != NEEDED || f.mBitsPerChannel != 32 ||
             f.mBytesPerFrame != 4 || f.mBytesPerPacket != 4 || f.mFramesPerPacket != 1 || f.mChannelsPerFrame < 1 ||
-            f.mChannelsPerFrame > 64 || !std::isfinite(f.mSampleRate) || f.mSampleRate <= 0.0)
+            f.mChannelsPerFrame > 64 || !accepted_rate(f.mSampleRate))
             return kAudioUnitErr_FormatNotSupported;
         m.sample_rate = f.mSampleRate;
         notified = {{8, 1, 0}, {8, 2, 0}};
