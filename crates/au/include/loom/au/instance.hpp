@@ -171,6 +171,8 @@ OSStatus au_close(void* self) noexcept;
 AudioComponentMethod au_lookup(SInt16 selector) noexcept;
 OSStatus initialize(void* self) noexcept;
 OSStatus uninitialize(void* self) noexcept;
+// Any thread, the render thread included, never during a render: clears the plug-in's
+// processing state in place (the plug-in's reset), allocating nothing.
 OSStatus reset(void* self, AudioUnitScope scope, AudioUnitElement element) noexcept;
 OSStatus midi_event(void* self, UInt32 status, UInt32 data1, UInt32 data2, UInt32 offset) noexcept;
 OSStatus sysex(void* self, const UInt8* data, UInt32 length) noexcept;
