@@ -295,8 +295,9 @@ Result<Graph> Graph::from_spec(const GraphSpec& description, std::span<const std
     Result<Node> root = compile_node(description.node, compiler, "graph");
     if (!root) return fail(std::move(root).error());
     graph.values.assign(params.size() + description.modulators.size(), 0.0f);
-    graph.tail_memo.scratch.assign(graph.values.size(), 0.0f);
-    graph.tail_memo.slots.assign(graph.values.size(), 0.0f);
+    graph.tail_memo = std::make_unique<Graph::TailMemo>();
+    graph.tail_memo->scratch.assign(graph.values.size(), 0.0f);
+    graph.tail_memo->slots.assign(graph.values.size(), 0.0f);
     graph.root = std::move(*root);
     graph.param_count = static_cast<std::uint32_t>(params.size());
     return graph;

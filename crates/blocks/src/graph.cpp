@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <vector>
 
 namespace loom {
 
@@ -18,6 +21,8 @@ constexpr float FLUSH_BELOW = 1e-30f;
 constexpr float DB_TO_LOG = 0.11512925f;
 constexpr float TWO_PI = 6.2831855f;
 constexpr std::size_t MAX_TAIL_ARGS = 32;
+// Value slots a tail question copies to the stack; more go to the heap.
+constexpr std::size_t STACK_SLOTS = 256;
 
 template <class... F>
 struct Overloaded : F... {
@@ -301,7 +306,8 @@ std::uint32_t latency_of(const Node& node) noexcept {
 std::uint32_t tail_of(const Node& node, const expr::Context& context) noexcept {
     return std::visit(Overloaded{
                           [&](const BlockNode& b) {
-                              std::array<float, MAX_TAIL_ARGS> args{};
+                              // Not zeroed: the block reads the first `count` values only.
+                              std::array<float, MAX_TAIL_ARGS> args;
                               const std::size_t count = std::min(b.args.size(), MAX_TAIL_ARGS);
                               for (std::size_t i = 0; i < count; ++i)
                                   args[i] = safe_value(value_of(b.args[i], context), b.info->args[i]);
@@ -364,7 +370,6 @@ void Graph::prepare(const PrepareContext& context) {
 void Graph::reset() noexcept {
     clear_frame(frame);
     position = 0;
-    tail_memo.valid = false;
     for (std::size_t i = 0; i < modulators.size(); ++i) seed(modulators[i], static_cast<std::uint32_t>(i));
     reset_node(root);
 }
@@ -428,14 +433,14 @@ void Graph::process(ParamSet& params, Buffers buffers, const ProcessContext& con
 std::uint32_t Graph::latency_samples() const noexcept { return latency_of(root); }
 
 std::uint32_t Graph::tail_for(const ParamSet& params) const noexcept {
-    TailMemo& memo = tail_memo;
+    TailMemo& memo = *tail_memo;
+    if (memo.in_use.exchange(true, std::memory_order_acquire)) return tail_without_memo(params);
     std::copy(values.begin(), values.end(), memo.scratch.begin());
     const std::size_t count = std::min<std::size_t>(params.size(), param_count);
     for (std::size_t i = 0; i < count; ++i) memo.scratch[i] = params.at(i).get();
-    // A block's tail depends only on its argument values and the rate: the same slots, rate
-    // and tempo give the same answer. Compared bit for bit, so a NaN slot matches itself.
-    // Without slots both buffers are empty and their data pointers may be null, which
-    // `memcmp` must not be given even for no bytes.
+    // The same slots, rate and tempo give the same answer. Compared bit for bit, so a NaN slot
+    // matches itself. Without slots both buffers are empty and their data pointers may be
+    // null, which `memcmp` must not be given even for no bytes.
     const bool same = memo.valid && memo.sample_rate == sample_rate && memo.tempo == tempo &&
                       (memo.slots.empty() ||
                        std::memcmp(memo.scratch.data(), memo.slots.data(), memo.slots.size() * sizeof(float)) == 0);
@@ -446,7 +451,25 @@ std::uint32_t Graph::tail_for(const ParamSet& params) const noexcept {
         memo.tempo = tempo;
         memo.valid = true;
     }
-    return memo.samples;
+    const std::uint32_t samples = memo.samples;
+    memo.in_use.store(false, std::memory_order_release);
+    return samples;
+}
+
+// The tail for a caller that found the memo in use: the slots copied to the stack, or to the
+// heap when there are more than it holds, and the answer worked out from them.
+std::uint32_t Graph::tail_without_memo(const ParamSet& params) const noexcept {
+    std::array<float, STACK_SLOTS> stack; // not zeroed: every slot is written before it is read
+    std::vector<float> heap;
+    std::span<float> scratch(stack.data(), std::min(values.size(), STACK_SLOTS));
+    if (values.size() > STACK_SLOTS) {
+        heap.resize(values.size());
+        scratch = heap;
+    }
+    std::copy(values.begin(), values.end(), scratch.begin());
+    const std::size_t count = std::min<std::size_t>(params.size(), param_count);
+    for (std::size_t i = 0; i < count; ++i) scratch[i] = params.at(i).get();
+    return tail_of(root, expr::Context{scratch, sample_rate, tempo});
 }
 
 } // namespace loom

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -291,6 +292,37 @@ TEST(Filter, MadeAndPreparedStatesArePassThrough) {
     filter.process(through, 0);
     for (std::size_t c = 0; c < 3; ++c)
         for (std::uint32_t j = 0; j < 32; ++j) EXPECT_EQ(through.channels[c][j], signal(c, j));
+}
+
+// Channels run two by two: with an odd count the last runs alone, and every channel gets the
+// cascade of transposed direct form II sections it has alone, sample for sample.
+TEST(Filter, EveryChannelRunsItsOwnCascadeWhateverTheCount) {
+    for (const std::uint32_t channels : {1u, 3u, 5u}) {
+        SCOPED_TRACE(::testing::Message() << channels << " channels");
+        Filter filter = prepared(48000.0f, channels, {0, 2000.0f, 0.70710677f, 0, 3});
+        const std::span<const Coefficients> sections = running(filter);
+        ASSERT_EQ(sections.size(), 4u);
+        std::vector<std::array<float, 8>> memory(channels, std::array<float, 8>{});
+        for (std::size_t period = 0; period < 3; ++period) {
+            Frame frame = signal_frame(channels, 32, 32 * period);
+            filter.process(frame, 0);
+            for (std::size_t c = 0; c < channels; ++c)
+                for (std::uint32_t j = 0; j < 32; ++j) {
+                    float x = signal(c, 32 * period + j);
+                    for (std::size_t s = 0; s < sections.size(); ++s) {
+                        const Coefficients& k = sections[s];
+                        float& s1 = memory[c][2 * s];
+                        float& s2 = memory[c][2 * s + 1];
+                        const float y = k.b0 * x + s1;
+                        s1 = s2 + k.b1 * x - k.a1 * y;
+                        s2 = k.b2 * x - k.a2 * y;
+                        x = y;
+                    }
+                    ASSERT_EQ(frame.channels[c][j], x) << c << " " << j;
+                }
+        }
+        EXPECT_EQ(filter.state, memory);
+    }
 }
 
 TEST(Filter, ChannelsBeyondThePreparedOnesAreUnchanged) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -297,6 +298,39 @@ TEST(HarmonicEq, MadeAndPreparedStatesAreAtRest) {
                  eq.trims[0].started);
     EXPECT_EQ(eq.gain_db.value, 0.0f);
     EXPECT_EQ(eq.smoothing, 1.0f - std::exp(-32.0f / (96000.0f * 0.008f)));
+}
+
+// Channels run two by two: with an odd count the last runs alone, and every channel passes
+// through the active bands in ascending order, each a transposed direct form II section,
+// sample for sample as it does alone.
+TEST(HarmonicEq, EveryChannelRunsItsOwnBandsWhateverTheCount) {
+    for (const std::uint32_t channels : {1u, 3u, 5u}) {
+        SCOPED_TRACE(::testing::Message() << channels << " channels");
+        HarmonicEq eq =
+            prepared(48000.0f, channels, {{"fundamental_hz", 440.0f}, {"odd_db", 6.0f}, {"even_db", -4.0f}});
+        const std::vector<std::uint32_t> bands = active_bands(eq);
+        ASSERT_EQ(bands.size(), 8u);
+        std::vector<std::array<float, 64>> memory(channels, std::array<float, 64>{});
+        for (std::size_t period = 0; period < 3; ++period) {
+            Frame frame = signal_frame(channels, 32, 32 * period);
+            eq.process(frame, 0);
+            for (std::size_t c = 0; c < channels; ++c)
+                for (std::uint32_t j = 0; j < 32; ++j) {
+                    float x = signal(c, 32 * period + j);
+                    for (const std::uint32_t k : bands) {
+                        const Coefficients& band = eq.bands[k - 1];
+                        float& s1 = memory[c][2 * (k - 1)];
+                        float& s2 = memory[c][2 * (k - 1) + 1];
+                        const float y = band.b0 * x + s1;
+                        s1 = s2 + band.b1 * x - band.a1 * y;
+                        s2 = band.b2 * x - band.a2 * y;
+                        x = y;
+                    }
+                    ASSERT_EQ(frame.channels[c][j], x) << c << " " << j;
+                }
+        }
+        EXPECT_EQ(eq.state, memory);
+    }
 }
 
 TEST(HarmonicEq, ChannelsBeyondThePreparedOnesAreUnchanged) {

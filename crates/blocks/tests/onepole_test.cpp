@@ -57,6 +57,30 @@ TEST(OnePole, LowPassFollowsTheRecursion) {
     }
 }
 
+// Channels run side by side in groups of eight, four, two and one: every count, odd ones and
+// those that leave a remainder included, gives each channel the recursion it has alone.
+TEST(OnePole, EveryChannelFollowsItsOwnRecursionWhateverTheCount) {
+    for (const std::uint32_t channels : {1u, 3u, 5u, 7u, 9u, 15u}) {
+        for (const float type : {0.0f, 1.0f}) {
+            SCOPED_TRACE(::testing::Message() << channels << " channels, type " << type);
+            OnePole filter = prepared(48000.0f, channels, type, 3000.0f);
+            const float a = expected_coefficient(corner(3000.0f), 48000.0f);
+            std::vector<float> y(channels, 0.0f);
+            for (std::size_t period = 0; period < 3; ++period) {
+                Frame frame = signal_frame(channels, 32, 32 * period);
+                filter.process(frame, 0);
+                for (std::size_t c = 0; c < channels; ++c)
+                    for (std::uint32_t j = 0; j < 32; ++j) {
+                        const float x = signal(c, 32 * period + j);
+                        y[c] = y[c] + a * (x - y[c]);
+                        ASSERT_EQ(frame.channels[c][j], type == 0.0f ? y[c] : x - y[c]) << c << " " << j;
+                    }
+            }
+            EXPECT_EQ(filter.state, y);
+        }
+    }
+}
+
 TEST(OnePole, HighPassIsTheComplementOfTheLowPass) {
     OnePole low = prepared(44100.0f, 2, 0.0f, 2500.0f);
     OnePole high = prepared(44100.0f, 2, 1.0f, 2500.0f);

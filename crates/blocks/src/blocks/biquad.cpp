@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -27,6 +28,10 @@ constexpr ArgInfo ARGS[] = {
 };
 
 constexpr double PI = 3.14159265358979323846;
+
+// Channels whose sections run in one loop (lanes.hpp). Two take about two thirds of the time
+// they take one after the other; four need more registers than SSE2 has and are slower.
+constexpr std::size_t WIDTH = 2;
 
 // ln(10)/20 as the engine's 32-bit constant: a level of g dB is the factor exp(g × this).
 constexpr double DB_TO_LOG = static_cast<double>(0.11512925f);
@@ -152,20 +157,6 @@ Coefficients design_section(std::uint32_t response, double freq, double q, doubl
             static_cast<float>(a1 / a0), static_cast<float>(a2 / a0)};
 }
 
-void run_section(const Coefficients& section, float& s1, float& s2, std::span<float> samples) noexcept {
-    const auto [b0, b1, b2, a1, a2] = section;
-    float m1 = s1;
-    float m2 = s2;
-    for (float& x : samples) {
-        const float y = b0 * x + m1;
-        m1 = m2 + b1 * x - a1 * y;
-        m2 = b2 * x - a2 * y;
-        x = y;
-    }
-    s1 = m1;
-    s2 = m2;
-}
-
 const BlockInfo Filter::INFO = {
     "filter",
     "A second-order filter: low-pass, high-pass, band-pass, notch, peaking bell, low shelf, high shelf or "
@@ -219,18 +210,22 @@ void Filter::control(std::span<const float> args) noexcept {
 
 // Each channel runs through the active sections in order; channels beyond the prepared count
 // are left unchanged. A section's whole frame runs before the next section's, which gives the
-// same samples as running every section per sample. A channel's memories are settled
-// together at the end of the frame (memory.hpp).
+// same samples as running every section per sample, and two channels run side by side
+// (lanes.hpp). A channel's memories are settled together at the end of the frame (memory.hpp).
 void Filter::process(Frame& frame, std::uint32_t offset) noexcept {
     static_cast<void>(offset);
     const std::size_t n = std::min(state.size(), frame.channel_count());
-    for (std::size_t c = 0; c < n; ++c) {
-        const std::span<float> samples = frame.channel(c);
-        std::array<float, 8>& memory = state[c];
-        for (std::uint32_t s = 0; s < sections; ++s)
-            run_section(coefficients[s], memory[2 * s], memory[2 * s + 1], samples);
-        settle(memory);
-    }
+    auto group = [&]<std::size_t Width>(std::size_t first) {
+        Lanes<Width> samples;
+        for (std::size_t i = 0; i < Width; ++i) samples[i] = frame.channel(first + i).data();
+        for (std::uint32_t s = 0; s < sections; ++s) {
+            Lanes<Width> memory;
+            for (std::size_t i = 0; i < Width; ++i) memory[i] = state[first + i].data() + 2 * s;
+            run_section<Width>(coefficients[s], memory, samples, frame.len);
+        }
+        for (std::size_t i = 0; i < Width; ++i) settle(state[first + i]);
+    };
+    side_by_side<WIDTH>(0, n, group);
 }
 
 } // namespace loom

@@ -3,9 +3,11 @@
 // Butterworth sections for steep low-pass and high-pass slopes, with frequency, Q and gain
 // gliding once per control period. Also the section design the harmonic equalizer reuses.
 
+#include "blocks/lanes.hpp"
 #include "loom/blocks/block.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -42,9 +44,38 @@ struct Smoothed {
 Coefficients design_section(std::uint32_t response, double freq, double q, double gain_db,
                             double sample_rate) noexcept;
 
-// [audio-thread] Runs `samples` in place through `section` in transposed direct form II with
-// memories `s1` and `s2`: y = b0·x + s1; s1 = s2 + b1·x − a1·y; s2 = b2·x − a2·y.
-void run_section(const Coefficients& section, float& s1, float& s2, std::span<float> samples) noexcept;
+// [audio-thread] Runs the first `len` samples of `Width` channels in place through `section`
+// in transposed direct form II, channel i from `samples[i]` with its memories s1, s2 at
+// `memory[i]` and `memory[i] + 1`: y = b0·x + s1; s1 = s2 + b1·x − a1·y; s2 = b2·x − a2·y.
+// The channels' recurrences run side by side (lanes.hpp), each in the order written.
+template <std::size_t Width>
+void run_section(const Coefficients& section, const Lanes<Width>& memory, const Lanes<Width>& samples,
+                 std::uint32_t len) noexcept {
+    const auto [b0, b1, b2, a1, a2] = section;
+    std::array<float, Width> m1;
+    std::array<float, Width> m2;
+    for (std::size_t i = 0; i < Width; ++i) {
+        m1[i] = memory[i][0];
+        m2[i] = memory[i][1];
+    }
+    for (std::uint32_t j = 0; j < len; ++j) {
+        // Every channel's input is read before any output is written: the loads need not wait
+        // for the stores.
+        std::array<float, Width> x;
+        for (std::size_t i = 0; i < Width; ++i) x[i] = samples[i][j];
+        for (std::size_t i = 0; i < Width; ++i) {
+            const float y = b0 * x[i] + m1[i];
+            m1[i] = m2[i] + b1 * x[i] - a1 * y;
+            m2[i] = b2 * x[i] - a2 * y;
+            x[i] = y;
+        }
+        for (std::size_t i = 0; i < Width; ++i) samples[i][j] = x[i];
+    }
+    for (std::size_t i = 0; i < Width; ++i) {
+        memory[i][0] = m1[i];
+        memory[i][1] = m2[i];
+    }
+}
 
 class Filter final : public Block {
 public:

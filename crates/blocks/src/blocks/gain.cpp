@@ -1,6 +1,8 @@
 #include "blocks/gain.hpp"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -18,13 +20,15 @@ constexpr ArgInfo ARGS[] = {
 };
 
 // Multiplies `samples` by the gain gliding from `from` to `to`, the first sample sitting at
-// period position `offset`.
+// period position `offset`. The index runs over the span's own size type, so the compiler
+// knows the trip count and vectorises the glide.
 void apply(std::span<float> samples, float from, float to, std::uint32_t offset) noexcept {
     if (from == to) {
         for (float& x : samples) x *= to;
         return;
     }
-    for (std::uint32_t j = 0; j < samples.size(); ++j) samples[j] *= glide(from, to, offset + j);
+    for (std::size_t j = 0; j < samples.size(); ++j)
+        samples[j] *= glide(from, to, offset + static_cast<std::uint32_t>(j));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "blocks/harmonic_eq.hpp"
 
+#include "blocks/lanes.hpp"
 #include "blocks/memory.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -35,6 +37,9 @@ constexpr ArgInfo ARGS[] = {
     {"trim_7_db", "dB", {}, "Extra gain on harmonic 7.", -24.0f, 24.0f, 0.0f, false},
     {"trim_8_db", "dB", {}, "Extra gain on harmonic 8.", -24.0f, 24.0f, 0.0f, false},
 };
+
+// Channels whose bands run in one loop (lanes.hpp), as in the filter block.
+constexpr std::size_t WIDTH = 2;
 
 // The peaking bell of the filter block's section design.
 constexpr std::uint32_t PEAK = 4;
@@ -120,25 +125,27 @@ void HarmonicEq::control(std::span<const float> args) noexcept {
 }
 
 // Inactive bands' memories are cleared, so a band that returns starts from rest; the active
-// ones run in ascending order, each feeding the next. Channels beyond the prepared count are
-// left unchanged. A channel's memories are settled together at the end of the frame
-// (memory.hpp).
+// ones run in ascending order, each feeding the next, two channels side by side (lanes.hpp).
+// Channels beyond the prepared count are left unchanged. A channel's memories are settled
+// together at the end of the frame (memory.hpp).
 void HarmonicEq::process(Frame& frame, std::uint32_t offset) noexcept {
     static_cast<void>(offset);
     const std::size_t n = std::min(state.size(), frame.channel_count());
-    for (std::size_t c = 0; c < n; ++c) {
-        const std::span<float> samples = frame.channel(c);
-        std::array<float, 2 * MAX_BANDS>& memory = state[c];
+    auto group = [&]<std::size_t Width>(std::size_t first) {
+        Lanes<Width> samples;
+        for (std::size_t i = 0; i < Width; ++i) samples[i] = frame.channel(first + i).data();
         for (std::uint32_t b = 0; b < MAX_BANDS; ++b) {
+            Lanes<Width> memory;
+            for (std::size_t i = 0; i < Width; ++i) memory[i] = state[first + i].data() + 2 * b;
             if (active[b]) {
-                run_section(bands[b], memory[2 * b], memory[2 * b + 1], samples);
+                run_section<Width>(bands[b], memory, samples, frame.len);
             } else {
-                memory[2 * b] = 0.0f;
-                memory[2 * b + 1] = 0.0f;
+                for (float* m : memory) m[0] = m[1] = 0.0f;
             }
         }
-        settle(memory);
-    }
+        for (std::size_t i = 0; i < Width; ++i) settle(state[first + i]);
+    };
+    side_by_side<WIDTH>(0, n, group);
 }
 
 } // namespace loom

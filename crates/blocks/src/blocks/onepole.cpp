@@ -1,9 +1,12 @@
 #include "blocks/onepole.hpp"
 
+#include "blocks/lanes.hpp"
 #include "blocks/memory.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -17,6 +20,27 @@ constexpr ArgInfo ARGS[] = {
     {"type", "", TYPES, "Low-pass or high-pass.", 0.0f, 1.0f, 0.0f, false},
     {"freq", "Hz", {}, "The corner frequency, where the response is 3 dB down.", 1.0f, 24000.0f, 1000.0f, false},
 };
+
+// Channels whose recurrences run in one loop (lanes.hpp). A step of the recurrence is three
+// dependent operations, so up to eight chains keep the processor busy: per channel, two take
+// half the time of one alone and eight a sixth.
+constexpr std::size_t WIDTH = 8;
+
+// `Width` channels' memories `y` through `len` samples each: y += a × (x − y), and the sample
+// becomes y (low-pass) or x − y (high-pass). All the channels' inputs are read before any
+// output is written: the loads need not wait for the stores.
+template <std::size_t Width, bool Highpass>
+void run(float a, float* memory, const Lanes<Width>& samples, std::uint32_t len) noexcept {
+    std::array<float, Width> y;
+    for (std::size_t i = 0; i < Width; ++i) y[i] = memory[i];
+    for (std::uint32_t j = 0; j < len; ++j) {
+        std::array<float, Width> x;
+        for (std::size_t i = 0; i < Width; ++i) x[i] = samples[i][j];
+        for (std::size_t i = 0; i < Width; ++i) y[i] = y[i] + a * (x[i] - y[i]);
+        for (std::size_t i = 0; i < Width; ++i) samples[i][j] = Highpass ? x[i] - y[i] : y[i];
+    }
+    for (std::size_t i = 0; i < Width; ++i) memory[i] = y[i];
+}
 
 } // namespace
 
@@ -75,28 +99,23 @@ void OnePole::control(std::span<const float> args) noexcept {
 }
 
 // y += a × (x − y); the low-pass gives y, the high-pass x − y. Channels beyond the prepared
-// count are left unchanged. Each memory is settled at the end of the frame (memory.hpp).
+// count are left unchanged. The channels run side by side, each with its own memory, which is
+// settled at the end of the frame (memory.hpp).
 void OnePole::process(Frame& frame, std::uint32_t offset) noexcept {
     static_cast<void>(offset);
     const std::size_t n = std::min(state.size(), frame.channel_count());
     const float a = coefficient; // a local: the stores below cannot alias it
-    for (std::size_t c = 0; c < n; ++c) {
-        const std::span<float> samples = frame.channel(c);
-        float y = state[c];
-        if (highpass) {
-            for (float& x : samples) {
-                y = y + a * (x - y);
-                x = x - y;
-            }
-        } else {
-            for (float& x : samples) {
-                y = y + a * (x - y);
-                x = y;
-            }
-        }
-        state[c] = y;
-        settle({&state[c], 1});
-    }
+    auto group = [&]<std::size_t Width>(std::size_t first) {
+        Lanes<Width> samples;
+        for (std::size_t i = 0; i < Width; ++i) samples[i] = frame.channel(first + i).data();
+        float* memory = state.data() + first;
+        if (highpass)
+            run<Width, true>(a, memory, samples, frame.len);
+        else
+            run<Width, false>(a, memory, samples, frame.len);
+        for (std::size_t i = 0; i < Width; ++i) settle({memory + i, 1});
+    };
+    side_by_side<WIDTH>(0, n, group);
 }
 
 } // namespace loom

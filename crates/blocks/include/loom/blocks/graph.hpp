@@ -7,9 +7,10 @@
 // across the period.
 //
 // Threads: `prepare` runs on a main thread; `reset` on the audio thread or a main thread,
-// never while `process` runs; `process` on the audio thread. Memory is allocated only when
-// the graph is built and in `prepare`; `reset`, `process`, `latency_samples` and `tail_for`
-// (up to 256 value slots) allocate nothing and take no locks.
+// never while `process` runs; `process` on the audio thread; `latency_samples` and `tail_for`
+// on any thread, never while `prepare` or `process` runs. Memory is allocated only when the
+// graph is built and in `prepare`; `reset`, `process`, `latency_samples` and `tail_for` (see
+// there) allocate nothing and never wait.
 
 #include "loom/blocks/block.hpp"
 #include "loom/blocks/expr.hpp"
@@ -19,6 +20,7 @@
 #include "loom/core/plugin.hpp"
 #include "loom/core/result.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -140,13 +142,17 @@ public:
     // Writes the bound meters into `params` afterwards.
     void process(ParamSet& params, Buffers buffers, const ProcessContext& context) noexcept;
 
-    // [audio-thread] Samples of delay the graph adds at present. Sums along a chain stop at
-    // 0xFFFFFFFF instead of wrapping.
+    // [any-thread, never during prepare or process] Samples of delay the graph adds at
+    // present. Sums along a chain stop at 0xFFFFFFFF instead of wrapping.
     std::uint32_t latency_samples() const noexcept;
 
-    // [audio-thread] Samples of output that may follow silence, for the parameters' current
-    // values. Wrappers ask after every buffer: the answer is kept until the values, the rate or
-    // the tempo change, and the call never allocates. Sums along a chain stop at 0xFFFFFFFF.
+    // [any-thread, never during prepare or process] Samples of output that may follow silence,
+    // for the parameters' current values. Sums along a chain stop at 0xFFFFFFFF. Wrappers ask
+    // after every buffer, so the answer is kept with the slot values, rate and tempo it came
+    // from and given again while they hold. Callers on several threads at once are safe: one
+    // of them takes the kept answer, the others do not wait for it but work theirs out alone,
+    // on the stack (or, with more than 256 value slots, in a heap buffer: the only case that
+    // allocates).
     std::uint32_t tail_for(const ParamSet& params) const noexcept;
 
     // Read access for tools and tests.
@@ -171,7 +177,10 @@ private:
     float sample_rate = 48000.0f;
     float tempo = 120.0f;
 
-    // The last tail asked for and what it was computed from; made with the slots.
+    // The kept tail and what it was worked out from, sized with the slots when the graph is
+    // built. It depends on nothing else (a block's tail is a function of its argument values
+    // and the rate), so `prepare` and `reset` leave it. Held by one `tail_for` at a time,
+    // through `in_use`; behind a pointer so that the graph moves while the flag stays put.
     struct TailMemo {
         std::vector<float> scratch; // the slots of the question being asked
         std::vector<float> slots;   // the slots of the kept answer
@@ -179,8 +188,11 @@ private:
         float tempo = 0.0f;
         std::uint32_t samples = 0;
         bool valid = false;
+        std::atomic<bool> in_use{false};
     };
-    mutable TailMemo tail_memo;
+    std::uint32_t tail_without_memo(const ParamSet& params) const noexcept;
+
+    std::unique_ptr<TailMemo> tail_memo; // written by the const `tail_for`
 };
 
 } // namespace loom
