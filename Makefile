@@ -28,6 +28,7 @@ test: build
 
 bench: build
 	cmake --build --preset release --target bench
+	scripts/lv2-bench build
 
 # Every fuzz target for FUZZ_SECONDS each (clang-19, ASan + UBSan), from the seed corpora; the
 # preset builds the fuzz targets and what they link, nothing else.
@@ -40,8 +41,11 @@ run: build
 	build/loom demo out
 
 install: build
-	mkdir -p $(HOME)/.clap
+	mkdir -p $(HOME)/.clap $(HOME)/.lv2
 	cp build/kiln.clap $(HOME)/.clap/
+	cp build/reel.clap $(HOME)/.clap/
+	rm -rf $(HOME)/.lv2/kiln.lv2
+	cp -R build/kiln.lv2 $(HOME)/.lv2/
 
 clean:
 	rm -rf build build-debug build-asan build-tsan build-fuzz

@@ -1,7 +1,6 @@
-// The CLAP export unit of the test plug-in: its identity texts, the registry and factory
-// statics, the exported entry and six functions that forward to the generic wrapper.
+// The CLAP export unit of the test plug-in: its identity texts and `clap_entry` over its type.
 
-#include "loom/clap/wrapper.hpp"
+#include "loom/clap/export.hpp"
 #include "test_plugin.hpp"
 
 #include <string_view>
@@ -20,31 +19,6 @@ constexpr lc::ClapConfig CONFIG = {.id = "loom.test-gain",
                                    .description = "A per-channel gain for testing the CLAP wrapper.",
                                    .features = FEATURES};
 
-constinit lc::Registry REGISTRY{CONFIG};
-
-bool entry_init(const char* /*plugin_path*/) noexcept { return lc::entry_init(REGISTRY); }
-
-void entry_deinit() noexcept {}
-
-std::uint32_t factory_count(const lc::clap_plugin_factory_t* /*factory*/) noexcept { return 1; }
-
-const lc::clap_plugin_descriptor_t* factory_descriptor(const lc::clap_plugin_factory_t* /*factory*/,
-                                                       std::uint32_t index) noexcept {
-    return lc::factory_descriptor(REGISTRY, index);
-}
-
-const lc::clap_plugin_t* factory_create(const lc::clap_plugin_factory_t* /*factory*/, const lc::clap_host_t* host,
-                                        const char* plugin_id) noexcept {
-    return lc::factory_create(REGISTRY, host, plugin_id, lc::make_inner<loom::test::GainPlugin>);
-}
-
-constexpr lc::clap_plugin_factory_t FACTORY = {factory_count, factory_descriptor, factory_create};
-
-const void* entry_get_factory(const char* factory_id) noexcept { return lc::entry_get_factory(factory_id, FACTORY); }
-
 } // namespace
 
-extern "C" {
-[[gnu::visibility("default")]] extern const lc::clap_plugin_entry_t clap_entry;
-const lc::clap_plugin_entry_t clap_entry = {lc::CLAP_VERSION, entry_init, entry_deinit, entry_get_factory};
-}
+LOOM_CLAP_EXPORT(loom::test::GainPlugin, CONFIG);

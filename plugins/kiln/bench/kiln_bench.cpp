@@ -1,8 +1,12 @@
-// Kiln's cost per channel-sample against a fused loop of the same math (the floor): stereo,
-// 48 kHz, a realistic signal, drive and tone automated every host block.
+// Kiln's cost per channel-sample against two plain loops of the same math: stereo, 48 kHz, a
+// realistic signal, drive and tone automated every host block. The fused loop is the fixed
+// reference (the C library's tanhf, channels one after the other); the best loop is the same
+// math as fast as plain code runs it (the vectorising tanh, gain and curve in a vector pass, the
+// channels' one-pole recurrences side by side).
 #include "kiln/kiln.hpp"
 
 #include "au_setup.hpp"
+#include "blocks/fast_tanh.hpp"
 #include "loom/au/sdk.hpp"
 #include "loom/clap/abi.hpp"
 
@@ -17,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <numbers>
@@ -50,7 +55,8 @@ const std::vector<float>& signal() {
 float drive_at(std::size_t block) { return static_cast<float>(block % 25); }
 float tone_at(std::size_t block) { return 400.0f + static_cast<float>((block * 733) % 12000); }
 
-// The same samples as Kiln in one pass per channel: gain glide, curve, one-pole low-pass,
+// The fused loop, the fixed reference: the same samples as Kiln in one pass per channel (gain
+// glide, curve with the library's tanhf, one-pole low-pass), the channels one after the other,
 // with the coefficients updated once per 32-sample period. No bypass (fully wet).
 struct Fused {
     float gain_from = 0, gain_to = 0, log_freq = 0, coefficient = 0;
@@ -90,6 +96,72 @@ struct Fused {
     }
 };
 
+// Gain glide and curve over one channel's piece of a period, in place: the first sample at
+// period position `first` − 1. One loop per instruction set (AVX2 where the processor has it,
+// chosen when the program loads, as the library's tanh_in_place is), each vectorised.
+template <bool Hard>
+#if defined(__x86_64__) && defined(__ELF__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void gain_and_curve(float* x, std::size_t n, float from, float to, std::int32_t first) {
+    for (std::size_t j = 0; j < n; ++j) {
+        // Through a signed integer, which converts to float in vector registers.
+        const float u = static_cast<float>(first + static_cast<std::int32_t>(j)) / 32.0f;
+        const float v = x[j] * (from + (to - from) * u);
+        x[j] = Hard ? std::clamp(v, -1.0f, 1.0f) : loom::tanh_of(v);
+    }
+}
+
+// The best plain loop of the same math: per channel one vector pass of gain and curve (the
+// vectorising tanh, inline, in AVX2 where there is AVX2), then both channels' one-pole
+// recurrences in one loop, so that the two dependency chains overlap.
+struct Best {
+    float gain_from = 0, gain_to = 0, log_freq = 0, coefficient = 0;
+    float smoothing = 1.0f - std::exp(-32.0f / (RATE * 0.005f));
+    float memory[CHANNELS] = {};
+    bool started = false;
+    std::size_t position = 0;
+
+    // The control of Fused.
+    void control(float drive, float tone) {
+        const float g = std::exp(drive * 0.11512925f) * 1.4142135f * std::cos(0.7853982f);
+        gain_from = started ? gain_to : g;
+        gain_to = g;
+        log_freq = started ? log_freq + smoothing * (std::log2(tone) - log_freq) : std::log2(tone);
+        const float fc = std::clamp(std::exp2(log_freq), 1.0f, 0.49f * RATE);
+        coefficient = 1.0f - std::exp((fc * -6.2831855f) / RATE);
+        started = true;
+    }
+
+    template <bool Hard>
+    void process(float* const* audio, std::size_t frames, float drive, float tone) {
+        static_assert(CHANNELS == 2);
+        for (std::size_t start = 0; start < frames;) {
+            const std::size_t chunk = std::min(frames - start, 32 - position);
+            if (position == 0) control(drive, tone);
+            // Locals, which the stores to the audio cannot alias.
+            const float from = gain_from, to = gain_to, a = coefficient;
+            const auto first = static_cast<std::int32_t>(position) + 1;
+            for (std::size_t ch = 0; ch < CHANNELS; ++ch)
+                gain_and_curve<Hard>(audio[ch] + start, chunk, from, to, first);
+            float* x0 = audio[0] + start;
+            float* x1 = audio[1] + start;
+            float y0 = memory[0], y1 = memory[1];
+            for (std::size_t j = 0; j < chunk; ++j) {
+                const float in0 = x0[j], in1 = x1[j];
+                y0 += a * (in0 - y0);
+                y1 += a * (in1 - y1);
+                x0[j] = y0;
+                x1[j] = y1;
+            }
+            memory[0] = std::fabs(y0) < 1e-20f ? 0.0f : y0;
+            memory[1] = std::fabs(y1) < 1e-20f ? 0.0f : y1;
+            position = (position + chunk) % 32;
+            start += chunk;
+        }
+    }
+};
+
 struct Audio {
     explicit Audio(std::size_t frames) : data(CHANNELS, std::vector<float>(frames)) {
         for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
@@ -114,15 +186,16 @@ void report(benchmark::State& state, std::size_t frames) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-template <bool Hard>
-void FusedFloor(benchmark::State& state) {
+// One of the plain loops, `Loop` (Fused or Best), on the same signal and automation as Kiln.
+template <class Loop, bool Hard>
+void PlainLoop(benchmark::State& state) {
     const auto frames = static_cast<std::size_t>(state.range(0));
     Audio audio(frames);
-    Fused fused;
+    Loop loop;
     std::size_t block = 0;
     for (auto _ : state) {
         audio.fill(block);
-        fused.process<Hard>(audio.pointers.data(), frames, drive_at(block), tone_at(block));
+        loop.template process<Hard>(audio.pointers.data(), frames, drive_at(block), tone_at(block));
         benchmark::DoNotOptimize(audio.data[0].data());
         ++block;
     }
@@ -310,14 +383,16 @@ void KilnAu(benchmark::State& state) {
     report(state, frames);
 }
 
-void Sizes(benchmark::internal::Benchmark* b) { b->Arg(32)->Arg(512)->Arg(4096); }
+void Sizes(benchmark::internal::Benchmark* b) { b->Arg(32)->Arg(512); }
 
-BENCHMARK(FusedFloor<false>)->Name("Soft/FusedFloor")->Apply(Sizes);
+BENCHMARK(PlainLoop<Fused, false>)->Name("Soft/FusedFloor")->Apply(Sizes);
+BENCHMARK(PlainLoop<Best, false>)->Name("Soft/BestLoop")->Apply(Sizes);
 BENCHMARK(KilnDirect<false, false>)->Name("Soft/KilnGraph")->Apply(Sizes);
 BENCHMARK(KilnDirect<false, true>)->Name("Soft/KilnObject")->Apply(Sizes);
 BENCHMARK(KilnClap<false>)->Name("Soft/KilnClap")->Apply(Sizes);
 BENCHMARK(KilnAu<false>)->Name("Soft/KilnAu")->Apply(Sizes);
-BENCHMARK(FusedFloor<true>)->Name("Hard/FusedFloor")->Apply(Sizes);
+BENCHMARK(PlainLoop<Fused, true>)->Name("Hard/FusedFloor")->Apply(Sizes);
+BENCHMARK(PlainLoop<Best, true>)->Name("Hard/BestLoop")->Apply(Sizes);
 BENCHMARK(KilnDirect<true, false>)->Name("Hard/KilnGraph")->Apply(Sizes);
 BENCHMARK(KilnDirect<true, true>)->Name("Hard/KilnObject")->Apply(Sizes);
 BENCHMARK(KilnClap<true>)->Name("Hard/KilnClap")->Apply(Sizes);
@@ -331,9 +406,9 @@ void BuildKiln(benchmark::State& state) {
 }
 BENCHMARK(BuildKiln);
 
-// Prints the usual table, then each Kiln figure as a ratio to the fused floor of the same
-// curve and block size, Kiln through kiln.clap against its graph alone, and both wrappers
-// against the Kiln object driven as they drive it (with latency and tail read after each call).
+// Prints the usual table, then for each curve and block size the two loops and every Kiln row
+// (its graph alone, the object read as the wrappers read it, kiln.clap, libkiln_au.so) as
+// ratios to both loops; at 32 frames also each figure against its own at 512 frames.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -348,21 +423,27 @@ public:
     }
 
     void print_ratios() const {
-        std::printf("\nns per channel-sample, and ratios (median when repeated):\n");
-        std::printf("%-6s %6s %8s %8s %8s %8s %8s %9s %9s %11s %9s %9s\n", "curve", "frames", "floor", "graph",
-                    "object", "clap", "au", "graph/fl", "clap/fl", "clap/graph", "clap/obj", "au/obj");
+        static constexpr const char* ROWS[][2] = {{"FusedFloor", "fused loop"}, {"BestLoop", "best loop"},
+                                                 {"KilnGraph", "Kiln graph"},   {"KilnObject", "Kiln object"},
+                                                 {"KilnClap", "kiln.clap"},     {"KilnAu", "libkiln_au.so"}};
+        std::printf("\nns per channel-sample (the median when repeated), and ratios to the fused loop (tanhf,\n"
+                    "channels one after the other) and the best loop (vectorising tanh, channels side by side):\n");
+        std::printf("%-5s %6s  %-14s %8s %9s %9s %11s\n", "curve", "frames", "row", "ns", "/fused", "/best",
+                    "/512 frames");
         for (const char* curve : {"Soft", "Hard"})
-            for (const char* frames : {"32", "512", "4096"}) {
-                const double floor = find(curve, "FusedFloor", frames);
-                const double graph = find(curve, "KilnGraph", frames);
-                const double clap = find(curve, "KilnClap", frames);
-                const double object = find(curve, "KilnObject", frames);
-                const double au = find(curve, "KilnAu", frames);
-                if (floor <= 0 || graph <= 0 || object <= 0 || clap <= 0 || au <= 0) continue;
-                std::printf("%-6s %6s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3fx %8.3fx %10.3fx %8.3fx %8.3fx\n", curve,
-                            frames, floor, graph, object, clap, au, graph / floor, clap / floor, clap / graph,
-                            clap / object, au / object);
+            for (const char* frames : {"512", "32"}) {
+                const double fused = find(curve, "FusedFloor", frames);
+                const double best = find(curve, "BestLoop", frames);
+                for (const auto& [kind, label] : ROWS) {
+                    const double ns = find(curve, kind, frames);
+                    if (ns <= 0) continue;
+                    std::printf("%-5s %6s  %-14s %8.3f %9s %9s %11s\n", curve, frames, label, ns,
+                                ratio(ns, fused).c_str(), ratio(ns, best).c_str(),
+                                std::string(frames) == "512" ? "" : ratio(ns, find(curve, kind, "512")).c_str());
+                }
             }
+        std::printf("targets for kiln.clap: Soft /fused <= 0.35 and /best <= 1.2; Hard /fused <= 1.0 and /best <= "
+                    "1.0;\nat 32 frames, /512 frames <= 1.3\n");
     }
 
 private:
@@ -371,8 +452,27 @@ private:
         return it == figures.end() ? 0.0 : it->second * 1e9; // the counter is in seconds
     }
 
+    static std::string ratio(double ns, double base) {
+        if (base <= 0) return "-";
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3fx", ns / base);
+        return text;
+    }
+
     std::map<std::string, double> figures;
 };
+
+// The exhaustive check of the vectorising tanh writes its findings (the worst error in ulp, the
+// day it ran) to a file beside its source; its lines are printed as they are.
+void print_tanh_accuracy() {
+    std::printf("\nexhaustive check of the vectorising tanh (%s):\n", LOOM_TANH_ACCURACY_FILE);
+    std::ifstream file(LOOM_TANH_ACCURACY_FILE);
+    if (!file) {
+        std::printf("  not run\n");
+        return;
+    }
+    for (std::string line; std::getline(file, line);) std::printf("  %s\n", line.c_str());
+}
 
 // Heap bytes a prepared stereo Kiln holds: live bytes counted by this program's operator new
 // and delete (below) across building and preparing one.
@@ -413,6 +513,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios();
+    print_tanh_accuracy();
     print_memory();
     benchmark::Shutdown();
     return 0;

@@ -1,17 +1,10 @@
 #include "kiln/kiln.hpp"
 
-
 namespace kiln {
 
 namespace {
 
 constexpr std::array<std::string_view, 2> MODES = {"Soft", "Hard"};
-
-std::array<std::string_view, 4> ids() {
-    std::array<std::string_view, 4> out;
-    for (std::size_t i = 0; i < PARAMS.size(); ++i) out[i] = PARAMS[i].id;
-    return out;
-}
 
 } // namespace
 
@@ -53,9 +46,7 @@ const std::array<loom::ParamInfo, 4> PARAMS = {{
      .kind = loom::ParamKind::Toggle},
 }};
 
-Kiln::Kiln() : parameters(loom::ParamSet::with_channels(PARAMS, loom::MAX_CHANNELS)), state(dsp::State::make(ids())) {}
-
-loom::Layout Kiln::layout() {
+loom::Layout Design::layout() {
     return {.inputs = {{.name = "Main", .channels = loom::Range{1, 64}}},
             .outputs = {{.name = "Main", .channels = loom::Any{}}}};
 }

@@ -1,15 +1,13 @@
 #pragma once
 // Kiln, a saturator: drive into a soft (tanh) or hard clipper, a one-pole tone low-pass and a
-// click-free bypass. The type is its parameter table, its built-in graph description and the
-// glue that hands every contract operation to the compiled graph.
+// click-free bypass. Kiln is data: its parameter table, its built-in graph description and its
+// bus layout, made into a plug-in by the framework's graph plug-in.
 
-#include "kiln/dsp.hpp"
-
+#include "loom/blocks/graph_plugin.hpp"
 #include "loom/core/param.hpp"
 #include "loom/core/plugin.hpp"
 
 #include <array>
-#include <cstdint>
 #include <string_view>
 
 namespace kiln {
@@ -23,30 +21,15 @@ inline constexpr std::string_view GRAPH =
     R"({"block":"shaper","args":{"curve":"mode"}},)"
     R"({"block":"onepole","args":{"type":"lowpass","freq":"tone"}}]})";
 
-class Kiln {
-public:
-    // [main-thread] Builds the parameter set (64 channels at most) and compiles the graph.
-    Kiln();
-
+// What makes the graph plug-in into Kiln.
+struct Design {
+    static constexpr const std::array<loom::ParamInfo, 4>& PARAMS = kiln::PARAMS;
+    static constexpr std::string_view GRAPH = kiln::GRAPH;
+    // One input bus "Main" of 1 to 64 channels, one output bus "Main" of any count.
     static loom::Layout layout();
-    // [any-thread] A new reference to the parameter set.
-    loom::ParamSet params() const { return parameters; }
-    // [main-thread]
-    void prepare(const loom::PrepareContext& context) { state.graph.prepare(context); }
-    // [audio-thread or main-thread, never during process] Clears the graph's processing state
-    // in place, without allocating.
-    void reset() noexcept { state.graph.reset(); }
-    // [audio-thread]
-    void process(loom::Buffers buffers, const loom::ProcessContext& context) noexcept {
-        state.graph.process(parameters, buffers, context);
-    }
-    std::uint32_t latency_samples() const noexcept { return state.graph.latency_samples(); }
-    std::uint32_t tail_samples() const noexcept { return state.graph.tail_for(parameters); }
-
-private:
-    loom::ParamSet parameters;
-    dsp::State state;
 };
+
+using Kiln = loom::GraphPlugin<Design>;
 
 static_assert(loom::Plugin<Kiln>);
 

@@ -1,7 +1,8 @@
 #pragma once
 // The Audio Unit wrapper's entry: the factory that a plug-in's export unit forwards to. An
 // export unit (one per plug-in library, built with `loom_add_au_plugin`) defines its factory
-// function with C linkage and has it return `factory<ThePlugin>(description)`.
+// function with C linkage and has it return `factory<ThePlugin>(description)`: `LOOM_AU_EXPORT`
+// in loom/au/export.hpp does exactly that.
 
 #include "loom/au/sdk.hpp"
 #include "loom/core/inner.hpp"

@@ -5,8 +5,8 @@
 // An export unit (one per plug-in library, built with `loom_add_clap_plugin`) holds `REGISTRY`
 // over the plug-in's `ClapConfig` (its `Identity`), `FACTORY`, the exported `clap_entry` and
 // six functions that forward to `entry_init`, `entry_get_factory`, `factory_descriptor` and
-// `factory_create` below with those statics and `make_inner<ThePlugin>`;
-// crates/clap/tests/test_plugin_export.cpp is one.
+// `factory_create` below with those statics and `make_inner<ThePlugin>`: `Export` in
+// loom/clap/export.hpp is all of that, written once.
 //
 // Threads follow the CLAP rules: init, destroy, activate, deactivate and the main-thread
 // callback on the main thread; process, reset, start and stop processing on the audio
