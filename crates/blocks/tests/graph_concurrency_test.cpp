@@ -54,9 +54,9 @@ TEST_P(GraphTailConcurrency, CallersOnSeveralThreadsEachGetAValidTail) {
     }
     ParamSet params = ParamSet::with_channels(table, 1);
     const std::string text = R"~({"block":"probe","args":{"tail_ms":")~" + ids.back() + R"~("}})~";
-    const loom::Result<loom::GraphSpec> spec = loom::GraphSpec::from_str(text);
-    ASSERT_TRUE(spec);
-    loom::Result<Graph> built = Graph::from_spec(*spec, names, loom::test::TEST_BLOCKS);
+    const loom::Result<loom::GraphSpec> description = loom::GraphSpec::from_str(text);
+    ASSERT_TRUE(description);
+    loom::Result<Graph> built = Graph::from_spec(*description, names, loom::test::TEST_BLOCKS);
     ASSERT_TRUE(built) << built.error();
     Graph& graph = *built;
     graph.prepare({.max_frames = 64, .sample_rate = 48000.0f, .channels = 1});

@@ -68,8 +68,9 @@ float ramp(float from, float to, std::size_t p) { return from + (to - from) * st
 const float HALF = db_factor(-6.0206f);
 
 Graph build(std::string_view text, const Names& names = NAMES) {
-    Result<GraphSpec> spec = GraphSpec::from_str(text);
-    Result<Graph> graph = spec ? Graph::from_spec(*spec, names, loom::test::TEST_BLOCKS) : loom::fail(spec.error());
+    Result<GraphSpec> description = GraphSpec::from_str(text);
+    Result<Graph> graph = description ? Graph::from_spec(*description, names, loom::test::TEST_BLOCKS)
+                                      : loom::fail(description.error());
     if (!graph) {
         ADD_FAILURE() << "does not compile: " << graph.error();
         std::abort();
@@ -1305,9 +1306,9 @@ TEST_F(GraphRun, ChainSumsStopAtTheLargestCount) {
     };
     for (const std::string_view text : texts) {
         SCOPED_TRACE(text);
-        Result<GraphSpec> spec = GraphSpec::from_str(text);
-        ASSERT_TRUE(spec);
-        Result<Graph> graph = Graph::from_spec(*spec, NAMES, catalogue);
+        Result<GraphSpec> description = GraphSpec::from_str(text);
+        ASSERT_TRUE(description);
+        Result<Graph> graph = Graph::from_spec(*description, NAMES, catalogue);
         ASSERT_TRUE(graph) << graph.error();
         prepare(*graph, 2);
         EXPECT_EQ(graph->latency_samples(), UINT32_MAX);
