@@ -1,4 +1,6 @@
-# Set-up and everyday commands; each one installs what is missing first.
+# Set-up and everyday commands; each one installs what is missing for its job first
+# (scripts/install-deps: building and running need the least, testing adds the fuzzing compiler
+# and the LV2 hosts, fuzzing the compiler, benchmarks the LV2 hosts).
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 # Seconds per fuzz target in `make test`: a short run from the seeds that keeps the targets
@@ -8,13 +10,14 @@ TEST_FUZZ_SECONDS ?= 5
 .PHONY: deps build test bench fuzz run install clean
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps build
 
 build: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
 test: build
+	@scripts/install-deps test
 	ctest --preset release -j $(JOBS)
 	cmake --preset asan-ubsan
 	cmake --build --preset asan-ubsan -j $(JOBS)
@@ -27,12 +30,14 @@ test: build
 	ctest --preset tsan -j $(JOBS)
 
 bench: build
+	@scripts/install-deps bench
 	cmake --build --preset release --target bench
 	scripts/lv2-bench build
 
 # Every fuzz target for FUZZ_SECONDS each (clang-19, ASan + UBSan), from the seed corpora; the
 # preset builds the fuzz targets and what they link, nothing else.
-fuzz: deps
+fuzz:
+	@scripts/install-deps fuzz
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/fuzz $(FUZZ_SECONDS)
