@@ -17,8 +17,8 @@
 
 namespace {
 
-using loom::fuzz::Reader;
 using loom::fuzz::expect;
+using loom::fuzz::Reader;
 namespace au = loom::fuzz::au;
 
 } // namespace
@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (in.byte() % 2 == 1) {
         const AUPreset preset = {.presetNumber = static_cast<SInt32>(in.u32()),
-                                 .presetName = in.byte() % 2 == 0 ? build.name() : static_cast<CFStringRef>(build.any())};
+                                 .presetName =
+                                     in.byte() % 2 == 0 ? build.name() : static_cast<CFStringRef>(build.any())};
         au::expect_status(
             unit.set_property(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &preset, sizeof preset), 0,
             "setting the present preset");

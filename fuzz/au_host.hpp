@@ -32,8 +32,8 @@ namespace loom::fuzz::au {
 // Kiln's component codes as a host registers them: 'aufx', 'Kiln', 'Vell'.
 inline constexpr AudioComponentDescription KILN = {0x61756678u, 0x4B696C6Eu, 0x56656C6Cu, 0u, 0u};
 
-inline constexpr std::size_t PARAM_COUNT = 4; // Kiln's parameters; none is per-channel
-inline constexpr std::uint32_t MODE_ID = 128; // the one Choice
+inline constexpr std::size_t PARAM_COUNT = 4;      // Kiln's parameters; none is per-channel
+inline constexpr std::uint32_t MODE_ID = 128;      // the one Choice
 inline constexpr std::uint32_t NAME_BUFFER = 1024; // what a host string may fill, with its zero
 
 inline std::uint32_t bits(float v) noexcept { return std::bit_cast<std::uint32_t>(v); }
@@ -204,7 +204,7 @@ inline std::optional<std::string> host_text(CFTypeRef object) {
 // ---- Property lists from the input ----------------------------------------------------------
 
 // The class info keys a unit reads and writes, in the order it writes them.
-inline constexpr std::array<std::string_view, 6> CLASS_INFO_KEYS = {"version", "type",  "subtype",
+inline constexpr std::array<std::string_view, 6> CLASS_INFO_KEYS = {"version",      "type", "subtype",
                                                                     "manufacturer", "name", "data"};
 
 // Builds CoreFoundation values of any shape from the input: numbers of every CFNumberType
@@ -262,8 +262,8 @@ public:
         case 3: as_type(code, static_cast<double>(code) + 0.5); break;
         case 4: as_type(code, static_cast<double>(static_cast<std::uint32_t>(near))); break;
         default: {
-            constexpr std::array<double, 8> EDGES = {0.0, -1.0, 2147483647.0, -2147483648.0, 2147483648.0,
-                                                     1e300, -0.0, 3.0e38};
+            constexpr std::array<double, 8> EDGES = {0.0,          -1.0,  2147483647.0, -2147483648.0,
+                                                     2147483648.0, 1e300, -0.0,         3.0e38};
             const double edge = EDGES[in.byte() % EDGES.size()];
             const std::uint8_t twist = in.byte() % 3;
             const double real = twist == 0 ? edge : twist == 1 ? -edge : std::bit_cast<double>(0x7ff8000000000000ull);
@@ -332,7 +332,8 @@ public:
             put_u32(bytes, cells);
             for (std::uint32_t c = 0; c < cells && c < 70; ++c) put_u32(bytes, in.u32());
         }
-        if ((shape & 0x10) != 0 && !bytes.empty()) bytes.resize(bytes.size() - 1 - in.byte() % std::min<std::size_t>(bytes.size(), 16));
+        if ((shape & 0x10) != 0 && !bytes.empty())
+            bytes.resize(bytes.size() - 1 - in.byte() % std::min<std::size_t>(bytes.size(), 16));
         if ((shape & 0x20) != 0) {
             const std::size_t padding = in.byte();
             bytes.resize(bytes.size() + padding, in.byte());
@@ -440,8 +441,8 @@ inline ParamSet shadow_params() { return ParamSet::with_channels(kiln::PARAMS, l
 inline void check_params(const Unit& unit, const ParamSet& shadow) {
     for (std::size_t i = 0; i < PARAM_COUNT; ++i) {
         AudioUnitParameterValue v = 0.0f;
-        expect_status(unit.get_parameter(static_cast<AudioUnitParameterID>(i * 128), kAudioUnitScope_Global, 0, &v),
-                      0, "get_parameter of a valid id");
+        expect_status(unit.get_parameter(static_cast<AudioUnitParameterID>(i * 128), kAudioUnitScope_Global, 0, &v), 0,
+                      "get_parameter of a valid id");
         const ParamInfo& info = shadow.at(i).info();
         expect(std::isfinite(v) && v >= info.min && v <= info.max, "a parameter is not finite or out of range");
         expect(bits(info.apply_rule(v)) == bits(v), "a parameter value breaks the value rule");

@@ -32,8 +32,8 @@
 namespace {
 
 using loom::fuzz::Dice;
-using loom::fuzz::Reader;
 using loom::fuzz::expect;
+using loom::fuzz::Reader;
 namespace au = loom::fuzz::au;
 using au::expect_status;
 
@@ -117,8 +117,7 @@ struct Answer {
 Answer property_info(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element) noexcept {
     const PropertyEntry* e = entry_of(id);
     if (e == nullptr) return {NO_PROPERTY};
-    if (id == kAudioUnitProperty_ParameterList)
-        return {0, scope == kAudioUnitScope_Global ? e->size : 0u, false};
+    if (id == kAudioUnitProperty_ParameterList) return {0, scope == kAudioUnitScope_Global ? e->size : 0u, false};
     const std::uint32_t bit = scope <= 2 ? 1u << scope : 0u;
     if ((e->scopes & bit) == 0) return {BAD_SCOPE};
     switch (e->element) {
@@ -206,7 +205,9 @@ struct Host {
     explicit Host(Reader& input, std::uint64_t seed)
         : in(input), dice(seed), unit(au::KILN, handle()), build(in, objects, au::KILN) {}
 
-    static AudioComponentInstance handle() noexcept { return reinterpret_cast<AudioComponentInstance>(fake_pointer(99)); }
+    static AudioComponentInstance handle() noexcept {
+        return reinterpret_cast<AudioComponentInstance>(fake_pointer(99));
+    }
 
     Reader& in;
     Dice dice;
@@ -214,11 +215,11 @@ struct Host {
     au::Unit unit;
     au::Builder build;
     Model model;
-    std::vector<Event> events;               // notifications the recorder saw
-    std::vector<Registration> counters;      // counting listeners
-    std::vector<Registration> removers;      // listeners that remove themselves when called
-    std::vector<Registration> removed;       // removers taken out during the current pass
-    std::vector<void*> notifies;             // render notifications (references)
+    std::vector<Event> events;          // notifications the recorder saw
+    std::vector<Registration> counters; // counting listeners
+    std::vector<Registration> removers; // listeners that remove themselves when called
+    std::vector<Registration> removed;  // removers taken out during the current pass
+    std::vector<void*> notifies;        // render notifications (references)
     std::size_t counter_calls = 0, remover_calls = 0;
     RenderScript script;
 };
@@ -259,7 +260,8 @@ OSStatus pull(bool upstream, void* ref, AudioUnitRenderActionFlags* flags, const
     if (upstream) {
         expect(m.connection && bus == m.connection->output, "the upstream unit was asked for another output");
     } else {
-        expect(m.render_input && ref == m.render_input->ref && bus == 0, "the render callback got another reference or bus");
+        expect(m.render_input && ref == m.render_input->ref && bus == 0,
+               "the render callback got another reference or bus");
     }
     expect(flags != nullptr && time == s.time && frames == s.frames && list == s.list,
            "input was pulled with other arguments than the render's");
@@ -284,8 +286,8 @@ OSStatus render_callback(void* ref, AudioUnitRenderActionFlags* flags, const Aud
     return pull(false, ref, flags, time, bus, frames, list);
 }
 
-OSStatus source_render(void*, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time, UInt32 bus,
-                       UInt32 frames, AudioBufferList* list) {
+OSStatus source_render(void*, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time, UInt32 bus, UInt32 frames,
+                       AudioBufferList* list) {
     return pull(true, nullptr, flags, time, bus, frames, list);
 }
 
@@ -301,7 +303,8 @@ AudioComponentPlugInInterface* source_factory(const AudioComponentDescription*) 
 // An upstream unit of ours, registered and opened once through the platform's component calls.
 AudioUnit source_unit() {
     static const AudioUnit unit = [] {
-        constexpr AudioComponentDescription SOURCE_CODES = {0x6175676Eu, 0x66757A7Au, 0x4C6F6F6Du, 0u, 0u}; // augn fuzz Loom
+        constexpr AudioComponentDescription SOURCE_CODES = {0x6175676Eu, 0x66757A7Au, 0x4C6F6F6Du, 0u,
+                                                            0u}; // augn fuzz Loom
         static const CFStringRef name = CFStringCreateWithCString(nullptr, "upstream", kCFStringEncodingUTF8);
         const AudioComponent component = AudioComponentRegister(&SOURCE_CODES, name, 0, source_factory);
         expect(component != nullptr, "the upstream unit did not register");
@@ -370,12 +373,19 @@ OSStatus transport_state2(void*, Boolean*, Boolean*, Boolean*, Float64*, Boolean
 
 // ---- Reading calls from the input -----------------------------------------------------------
 
-constexpr std::array<AudioUnitPropertyID, 30> IDS = {0,  1,  2,  3,  4,  8,  11, 12, 13, 14, 16, 20, 21, 22, 23,
-                                                    27, 29, 33, 34, 36, 38, 51, 5,  6,  9,  17, 19, 50, 99, 0x7FFFFFFF};
+constexpr std::array<AudioUnitPropertyID, 30> IDS = {0,  1,  2,  3,  4,  8,  11, 12, 13, 14,
+                                                     16, 20, 21, 22, 23, 27, 29, 33, 34, 36,
+                                                     38, 51, 5,  6,  9,  17, 19, 50, 99, 0x7FFFFFFF};
 constexpr std::array<AudioUnitElement, 10> ELEMENTS = {0, 0, 0, 1, 128, 256, 384, 129, 512, 0xFFFFFFFFu};
 
-AudioUnitPropertyID read_id(Reader& in) { const std::uint8_t b = in.byte(); return b < 240 ? IDS[b % IDS.size()] : in.u32(); }
-AudioUnitScope read_scope(Reader& in) { const std::uint8_t b = in.byte(); return b < 240 ? b % 4u : in.u32(); }
+AudioUnitPropertyID read_id(Reader& in) {
+    const std::uint8_t b = in.byte();
+    return b < 240 ? IDS[b % IDS.size()] : in.u32();
+}
+AudioUnitScope read_scope(Reader& in) {
+    const std::uint8_t b = in.byte();
+    return b < 240 ? b % 4u : in.u32();
+}
 AudioUnitElement read_element(Reader& in) {
     const std::uint8_t b = in.byte();
     return b < 240 ? ELEMENTS[b % ELEMENTS.size()] : in.u32();
@@ -390,7 +400,8 @@ AudioUnitParameterID read_param_id(Reader& in) {
 // not even for 0 bytes), so that the sanitizer sees any access beyond what a call was given.
 class Block {
 public:
-    explicit Block(const std::vector<std::uint8_t>& bytes) : size(bytes.size()), memory(new std::uint8_t[bytes.size()]) {
+    explicit Block(const std::vector<std::uint8_t>& bytes)
+        : size(bytes.size()), memory(new std::uint8_t[bytes.size()]) {
         std::copy(bytes.begin(), bytes.end(), memory.get());
     }
     std::uint8_t* get() const noexcept { return memory.get(); }
@@ -438,8 +449,9 @@ void fill_record(Host& h, AudioUnitPropertyID id, std::vector<std::uint8_t>& dat
         break;
     case kAudioUnitProperty_SampleRate:
         if (shaped) {
-            constexpr std::array<double, 14> RATES = {44100.0,  48000.0, 96000.0, 8000.0,   1.0,      1e-300, 1e300,
-                                                      0.0,      -48000.0, HUGE_VAL, NAN,     192000.0, 768000.0, 768001.0};
+            constexpr std::array<double, 14> RATES = {44100.0, 48000.0,  96000.0,  8000.0,   1.0,
+                                                      1e-300,  1e300,    0.0,      -48000.0, HUGE_VAL,
+                                                      NAN,     192000.0, 768000.0, 768001.0};
             store(data, 0, RATES[in.byte() % RATES.size()]);
         }
         break;
@@ -447,8 +459,15 @@ void fill_record(Host& h, AudioUnitPropertyID id, std::vector<std::uint8_t>& dat
         if (shaped) {
             constexpr std::array<double, 8> RATES = {44100.0, 48000.0, 0.0, NAN, HUGE_VAL, 1e-300, 768000.0, 768001.0};
             constexpr std::array<UInt32, 8> CHANNELS = {1, 2, 2, 3, 64, 65, 0, 0xFFFFFFFFu};
-            AudioStreamBasicDescription f = {RATES[in.byte() % RATES.size()], kAudioFormatLinearPCM, 0x29, 4, 1, 4,
-                                             CHANNELS[in.byte() % CHANNELS.size()], 32, in.u32()};
+            AudioStreamBasicDescription f = {RATES[in.byte() % RATES.size()],
+                                             kAudioFormatLinearPCM,
+                                             0x29,
+                                             4,
+                                             1,
+                                             4,
+                                             CHANNELS[in.byte() % CHANNELS.size()],
+                                             32,
+                                             in.u32()};
             const std::uint8_t twist = in.byte();
             if ((twist & 1) != 0) f.mFormatFlags ^= 1u << (in.byte() % 32);
             if ((twist & 2) != 0) f.mChannelsPerFrame = in.byte();
@@ -505,10 +524,12 @@ void check_listeners(Host& h, const std::vector<Event>& expected, const std::vec
     std::size_t counters = 0, removers = 0;
     std::vector<AudioUnitPropertyID> seen;
     for (const Event& e : expected) {
-        counters += static_cast<std::size_t>(std::ranges::count_if(counters_before, [&](const Registration& r) { return r.id == e.id; }));
+        counters += static_cast<std::size_t>(
+            std::ranges::count_if(counters_before, [&](const Registration& r) { return r.id == e.id; }));
         if (std::ranges::find(seen, e.id) != seen.end()) continue;
         seen.push_back(e.id);
-        removers += static_cast<std::size_t>(std::ranges::count_if(removers_before, [&](const Registration& r) { return r.id == e.id; }));
+        removers += static_cast<std::size_t>(
+            std::ranges::count_if(removers_before, [&](const Registration& r) { return r.id == e.id; }));
     }
     expect(h.counter_calls == counters, "a listener was called another number of times than it is registered");
     expect(h.remover_calls == removers, "a listener removing itself was called another number of times");
@@ -664,10 +685,9 @@ void check_value(Host& h, AudioUnitPropertyID id, AudioUnitScope scope, AudioUni
                "parameter info has another name, unit name or clump");
         expect(au::text_of(info.cfNameString) == p.name, "parameter info has another name string");
         CFRelease(info.cfNameString);
-        constexpr std::array<AudioUnitParameterUnit, 4> UNITS = {kAudioUnitParameterUnit_Decibels,
-                                                                 kAudioUnitParameterUnit_Indexed,
-                                                                 kAudioUnitParameterUnit_Hertz,
-                                                                 kAudioUnitParameterUnit_Boolean};
+        constexpr std::array<AudioUnitParameterUnit, 4> UNITS = {
+            kAudioUnitParameterUnit_Decibels, kAudioUnitParameterUnit_Indexed, kAudioUnitParameterUnit_Hertz,
+            kAudioUnitParameterUnit_Boolean};
         constexpr std::array<UInt32, 4> FLAGS = {0xC8000010u, 0xC8200010u, 0xC8400010u, 0xC8000010u};
         expect(info.unit == UNITS[element / 128] && info.flags == FLAGS[element / 128] && info.minValue == p.min &&
                    info.maxValue == p.max && info.defaultValue == p.default_value,
@@ -707,7 +727,9 @@ void check_value(Host& h, AudioUnitPropertyID id, AudioUnitScope scope, AudioUni
         expect(tail >= 0.0, "the tail time is negative or not a number");
         break;
     }
-    case kAudioUnitProperty_BypassEffect: expect(load<UInt32>(data) == (m.bypass ? 1u : 0u), "bypass reads back as another"); break;
+    case kAudioUnitProperty_BypassEffect:
+        expect(load<UInt32>(data) == (m.bypass ? 1u : 0u), "bypass reads back as another");
+        break;
     case kAudioUnitProperty_LastRenderError:
         expect(load<OSStatus>(data) == m.last_render_error, "the last render error reads back as another");
         break;
@@ -741,7 +763,9 @@ void check_value(Host& h, AudioUnitPropertyID id, AudioUnitScope scope, AudioUni
         const auto asked = load<AudioUnitParameterIDName>(before);
         expect(r.inID == asked.inID && r.inDesiredLength == asked.inDesiredLength, "the unit changed an in-field");
         const std::string_view name = kiln::PARAMS[*param_index(r.inID)].name;
-        const std::size_t length = r.inDesiredLength > 0 ? std::min<std::size_t>(name.size(), static_cast<std::size_t>(r.inDesiredLength)) : name.size();
+        const std::size_t length = r.inDesiredLength > 0
+                                       ? std::min<std::size_t>(name.size(), static_cast<std::size_t>(r.inDesiredLength))
+                                       : name.size();
         expect(au::text_of(r.outName) == name.substr(0, length), "a parameter's name is not cut as asked");
         CFRelease(r.outName);
         break;
@@ -759,7 +783,8 @@ void check_value(Host& h, AudioUnitPropertyID id, AudioUnitScope scope, AudioUni
         expect(r.inParamID == asked.inParamID && r.inString == asked.inString, "the unit changed an in-field");
         const std::optional<std::string> text = au::host_text(r.inString);
         const std::optional<float> value = loom::text_to_float(kiln::PARAMS[*param_index(r.inParamID)], *text);
-        expect(au::bits(r.outValue) == au::bits(*value), "a text reads as another value than the parameter's reader gives");
+        expect(au::bits(r.outValue) == au::bits(*value),
+               "a text reads as another value than the parameter's reader gives");
         break;
     }
     default: loom::fatal("a property outside the table was read");
@@ -813,9 +838,23 @@ void fill_in_record(Host& h, AudioUnitPropertyID id, std::vector<std::uint8_t>& 
         const std::uint8_t kind = in.byte() % 8;
         CFTypeRef text = nullptr;
         if (kind < 4) {
-            constexpr std::array<std::string_view, 16> TEXTS = {
-                " hard ", "Soft", "1.7", "ON", "2", "12.5 dB", "12.5dB", "-3%", "dB", "1e3Hz", "inf", "nan",
-                "\xE2\x80\x83" "7\xC2\xA0", "6 \xD0\xB4\xD0\x91", "", "true"};
+            constexpr std::array<std::string_view, 16> TEXTS = {" hard ",
+                                                                "Soft",
+                                                                "1.7",
+                                                                "ON",
+                                                                "2",
+                                                                "12.5 dB",
+                                                                "12.5dB",
+                                                                "-3%",
+                                                                "dB",
+                                                                "1e3Hz",
+                                                                "inf",
+                                                                "nan",
+                                                                "\xE2\x80\x83"
+                                                                "7\xC2\xA0",
+                                                                "6 \xD0\xB4\xD0\x91",
+                                                                "",
+                                                                "true"};
             text = h.objects.string(TEXTS[in.byte() % TEXTS.size()]);
         } else if (kind < 6) {
             text = h.build.string();
@@ -851,14 +890,16 @@ void op_get_property(Host& h) {
     const bool null_data = pointers % 16 == 1;
 
     const Block block(data);
-    const OSStatus status = h.unit.get_property(id, scope, element, null_data ? nullptr : block.get(),
-                                                null_size ? nullptr : &size);
+    const OSStatus status =
+        h.unit.get_property(id, scope, element, null_data ? nullptr : block.get(), null_size ? nullptr : &size);
     block.copy_to(data);
     if (null_size) return expect_status(status, kAudio_ParamError, "get_property without a size");
     if (a.status != 0 || null_data) {
         expect_status(status, a.status, "get_property");
-        if (a.status == 0) expect(size == a.size, "get_property without data stored another size");
-        else expect(size == claimed, "a failing get_property changed the size");
+        if (a.status == 0)
+            expect(size == a.size, "get_property without data stored another size");
+        else
+            expect(size == claimed, "a failing get_property changed the size");
         expect(data == before, "a failing get_property wrote data");
         return;
     }
@@ -887,8 +928,8 @@ void op_get_property_info(Host& h) {
     const std::uint8_t pointers = in.byte();
     UInt32 size = 0xDEADBEEF;
     Boolean writable = 0xAB;
-    const OSStatus status =
-        h.unit.property_info(id, scope, element, (pointers & 1) != 0 ? nullptr : &size, (pointers & 2) != 0 ? nullptr : &writable);
+    const OSStatus status = h.unit.property_info(id, scope, element, (pointers & 1) != 0 ? nullptr : &size,
+                                                 (pointers & 2) != 0 ? nullptr : &writable);
     const Answer a = property_info(id, scope, element);
     expect_status(status, a.status, "get_property_info");
     if (a.status != 0) {
@@ -909,18 +950,24 @@ void op_parameter(Host& h) {
     const std::optional<std::size_t> index = param_index(id);
     if ((what & 1) == 0) {
         const float value = in.any_float();
-        const OSStatus expected = scope != 0 ? BAD_SCOPE : element != 0 ? BAD_ELEMENT
-                                  : !std::isfinite(value) || !index ? BAD_PARAMETER : 0;
+        const OSStatus expected = scope != 0                        ? BAD_SCOPE
+                                  : element != 0                    ? BAD_ELEMENT
+                                  : !std::isfinite(value) || !index ? BAD_PARAMETER
+                                                                    : 0;
         expect_status(h.unit.set_parameter(id, scope, element, value, in.u32()), expected, "set_parameter");
         if (expected == 0) m.shadow.at(*index).set(value);
         return;
     }
     const bool null_value = (what & 8) != 0;
     AudioUnitParameterValue value = 0.0f;
-    const OSStatus expected = scope != 0 ? BAD_SCOPE : element != 0 ? BAD_ELEMENT : !index ? BAD_PARAMETER
-                              : null_value ? kAudio_ParamError : 0;
+    const OSStatus expected = scope != 0     ? BAD_SCOPE
+                              : element != 0 ? BAD_ELEMENT
+                              : !index       ? BAD_PARAMETER
+                              : null_value   ? kAudio_ParamError
+                                             : 0;
     expect_status(h.unit.get_parameter(id, scope, element, null_value ? nullptr : &value), expected, "get_parameter");
-    if (expected == 0) expect(au::bits(value) == au::bits(m.shadow.at(*index).get()), "get_parameter gives another value");
+    if (expected == 0)
+        expect(au::bits(value) == au::bits(m.shadow.at(*index).get()), "get_parameter gives another value");
 }
 
 void op_schedule(Host& h) {
@@ -950,12 +997,18 @@ void op_schedule(Host& h) {
     for (std::size_t i = 0; i < count && expected == 0 && !null_events; ++i) {
         const AudioUnitParameterEvent& e = events[i];
         float v = 0.0f;
-        if (e.scope != 0) expected = BAD_SCOPE;
-        else if (e.element != 0) expected = BAD_ELEMENT;
-        else if (!param_index(e.parameter)) expected = BAD_PARAMETER;
-        else if (e.eventType == kParameterEvent_Immediate) v = e.eventValues.immediate.value;
-        else if (e.eventType == kParameterEvent_Ramped) v = e.eventValues.ramp.endValue;
-        else expected = BAD_VALUE;
+        if (e.scope != 0)
+            expected = BAD_SCOPE;
+        else if (e.element != 0)
+            expected = BAD_ELEMENT;
+        else if (!param_index(e.parameter))
+            expected = BAD_PARAMETER;
+        else if (e.eventType == kParameterEvent_Immediate)
+            v = e.eventValues.immediate.value;
+        else if (e.eventType == kParameterEvent_Ramped)
+            v = e.eventValues.ramp.endValue;
+        else
+            expected = BAD_VALUE;
         if (expected == 0 && !std::isfinite(v)) expected = BAD_PARAMETER;
         if (expected == 0) m.pending.emplace_back(e.parameter, v);
     }
@@ -970,7 +1023,7 @@ void op_listeners(Host& h) {
     void* ref = fake_pointer(in.byte() % 3);
     const bool removing = (what & 1) != 0;
     switch (what % 8 / 2) {
-    case 0: // counters
+    case 0:   // counters
     case 1: { // removers
         const AudioUnitPropertyListenerProc proc = what % 8 < 2 ? counter : remover;
         std::vector<Registration>& list = proc == counter ? h.counters : h.removers;
@@ -981,7 +1034,8 @@ void op_listeners(Host& h) {
             expect_status(h.unit.remove_listener(id, proc), 0, "remove_property_listener");
             std::erase_if(list, [&](const Registration& r) { return r.id == id; });
         } else {
-            expect_status(h.unit.remove_listener_with_user_data(id, proc, ref), 0, "remove_property_listener_with_user_data");
+            expect_status(h.unit.remove_listener_with_user_data(id, proc, ref), 0,
+                          "remove_property_listener_with_user_data");
             std::erase(list, Registration{id, ref});
         }
         break;
@@ -1078,11 +1132,16 @@ void op_render(Host& h) {
     // The model's answer.
     OSStatus expected = 0;
     bool recorded = true, notified = true, pulled = true, applied = true;
-    if (!m.initialized) expected = kAudioUnitErr_Uninitialized;
-    else if (bus != 0) expected = BAD_ELEMENT;
-    else if (frames > m.max_frames) expected = kAudioUnitErr_TooManyFramesToProcess;
-    else if (null_list) expected = kAudio_ParamError;
-    if (expected != 0) recorded = notified = pulled = applied = false;
+    if (!m.initialized)
+        expected = kAudioUnitErr_Uninitialized;
+    else if (bus != 0)
+        expected = BAD_ELEMENT;
+    else if (frames > m.max_frames)
+        expected = kAudioUnitErr_TooManyFramesToProcess;
+    else if (null_list)
+        expected = kAudio_ParamError;
+    if (expected != 0)
+        recorded = notified = pulled = applied = false;
     else if (buffers != m.output_channels) {
         expected = kAudioUnitErr_FormatNotSupported;
         notified = pulled = applied = false;
@@ -1109,17 +1168,21 @@ void op_render(Host& h) {
     expect_status(status, expected, "render");
     expect(!flushes_denormals(), "render left the processor flushing denormals");
     const std::size_t notifications = h.notifies.size();
-    expect(s.pre == (notified ? static_cast<int>(notifications) : 0), "render sent another number of pre-render notifications");
-    expect(s.post == (expected == 0 ? static_cast<int>(notifications) : 0), "render sent another number of post-render notifications");
+    expect(s.pre == (notified ? static_cast<int>(notifications) : 0),
+           "render sent another number of pre-render notifications");
+    expect(s.post == (expected == 0 ? static_cast<int>(notifications) : 0),
+           "render sent another number of post-render notifications");
     expect(s.pulls == (pulled ? 1 : 0), "render pulled its input another number of times");
     const bool transport = processed && m.host_callbacks && m.host_callbacks->transportStateProc != nullptr;
     const bool beat = processed && m.host_callbacks && m.host_callbacks->beatAndTempoProc != nullptr;
-    expect(s.transports == (transport ? 1 : 0) && s.beats == (beat ? 1 : 0), "render called the host callbacks another number of times");
+    expect(s.transports == (transport ? 1 : 0) && s.beats == (beat ? 1 : 0),
+           "render called the host callbacks another number of times");
     if (expected != 0) return;
     if (!null_flags) expect((word & kAudioUnitRenderAction_OutputIsSilence) == 0, "render left the silence flag set");
     for (std::size_t k = 0; k < buffers; ++k) {
         const AudioBuffer& buffer = list->mBuffers[k];
-        expect(buffer.mData != nullptr && buffer.mDataByteSize == frames * 4, "a rendered buffer has no memory or another size");
+        expect(buffer.mData != nullptr && buffer.mDataByteSize == frames * 4,
+               "a rendered buffer has no memory or another size");
         const auto* out = static_cast<const float*>(buffer.mData);
         for (UInt32 i = 0; i < frames; ++i) {
             if (m.bypass)
@@ -1155,7 +1218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader in(data, size);
     Host h(in, loom::fuzz::hash(loom::fuzz::text_of(data, size)));
     host = &h;
-    for (const AudioUnitPropertyID id : NOTIFIED) expect_status(h.unit.add_listener(id, recorder, &h), 0, "add_property_listener");
+    for (const AudioUnitPropertyID id : NOTIFIED)
+        expect_status(h.unit.add_listener(id, recorder, &h), 0, "add_property_listener");
 
     for (int calls = 0; calls < 64 && !in.empty(); ++calls) {
         switch (in.byte() % 10) {

@@ -40,8 +40,10 @@ void check_tree(const Expr& expr, std::size_t slots) {
             expect(call->count == info.count, "a call holds another number of values than its function takes");
             for (std::size_t a = 0; a < call->count; ++a) child(call->args[a]);
         }
-        if (const auto* var = std::get_if<loom::expr::Var>(&kind)) expect(var->index < slots, "a name points past the slots");
-        if (i + 1 < nodes.size()) expect(nodes[i].parent != loom::expr::NO_PARENT, "a node below the root has no parent");
+        if (const auto* var = std::get_if<loom::expr::Var>(&kind))
+            expect(var->index < slots, "a name points past the slots");
+        if (i + 1 < nodes.size())
+            expect(nodes[i].parent != loom::expr::NO_PARENT, "a node below the root has no parent");
     }
 }
 

@@ -113,7 +113,8 @@ inline Named split_names(std::string_view input, const std::vector<std::string>&
         return out;
     }
     const std::size_t line_end = input.find('\n');
-    const std::string_view line = input.substr(1, line_end == std::string_view::npos ? std::string_view::npos : line_end - 1);
+    const std::string_view line =
+        input.substr(1, line_end == std::string_view::npos ? std::string_view::npos : line_end - 1);
     out.text = line_end == std::string_view::npos ? std::string_view() : input.substr(line_end + 1);
     out.from_input = true;
     std::size_t i = 0;

@@ -49,8 +49,16 @@ void check_valid(const loom::ParamSet& params) {
 }
 
 float rate(Dice& dice) {
-    constexpr std::array<float, 11> RATES = {48000.0f, 44100.0f, 8000.0f, 96000.0f, 192000.0f, 0.0f,
-                                             -1.0f,    1.0f,     1.0e7f,  std::numeric_limits<float>::quiet_NaN(),
+    constexpr std::array<float, 11> RATES = {48000.0f,
+                                             44100.0f,
+                                             8000.0f,
+                                             96000.0f,
+                                             192000.0f,
+                                             0.0f,
+                                             -1.0f,
+                                             1.0f,
+                                             1.0e7f,
+                                             std::numeric_limits<float>::quiet_NaN(),
                                              std::numeric_limits<float>::infinity()};
     return RATES[dice.below(RATES.size())];
 }

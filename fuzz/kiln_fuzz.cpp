@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const std::size_t frames = in.byte();
         const bool make_finite = (event & 1) != 0;
-        const loom::ProcessContext context{.tempo = event % 4 == 2 ? std::optional<double>(in.any_double()) : std::nullopt};
+        const loom::ProcessContext context{.tempo =
+                                               event % 4 == 2 ? std::optional<double>(in.any_double()) : std::nullopt};
         bool finite = true;
         for (std::size_t ch = 0; ch < channels; ++ch) {
             for (std::size_t i = 0; i < frames; ++i) {

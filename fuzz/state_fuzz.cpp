@@ -14,8 +14,8 @@
 
 namespace {
 
-using loom::fuzz::expect;
 using loom::ParamKind;
+using loom::fuzz::expect;
 
 constexpr std::array<std::string_view, 3> LEVELS = {"low", "mid", "high"};
 

@@ -36,16 +36,32 @@ void* operator new[](std::size_t size) { return allocate(size, 0); }
 void* operator new(std::size_t size, std::align_val_t a) { return allocate(size, static_cast<std::size_t>(a)); }
 void* operator new[](std::size_t size, std::align_val_t a) { return allocate(size, static_cast<std::size_t>(a)); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try { return allocate(size, 0); } catch (...) { return nullptr; }
+    try {
+        return allocate(size, 0);
+    } catch (...) {
+        return nullptr;
+    }
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try { return allocate(size, 0); } catch (...) { return nullptr; }
+    try {
+        return allocate(size, 0);
+    } catch (...) {
+        return nullptr;
+    }
 }
 void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-    try { return allocate(size, static_cast<std::size_t>(a)); } catch (...) { return nullptr; }
+    try {
+        return allocate(size, static_cast<std::size_t>(a));
+    } catch (...) {
+        return nullptr;
+    }
 }
 void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-    try { return allocate(size, static_cast<std::size_t>(a)); } catch (...) { return nullptr; }
+    try {
+        return allocate(size, static_cast<std::size_t>(a));
+    } catch (...) {
+        return nullptr;
+    }
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }

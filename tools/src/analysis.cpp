@@ -75,7 +75,8 @@ Spectrum spectrum(std::span<const float> samples, double sample_rate, std::size_
     for (std::size_t i = 0; i < size; ++i) {
         // Four-term Blackman-Harris: side lobes below -92 dB, so a pure sine stays a narrow peak.
         const double phase = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(size);
-        window[i] = 0.35875 - 0.48829 * std::cos(phase) + 0.14128 * std::cos(2.0 * phase) - 0.01168 * std::cos(3.0 * phase);
+        window[i] =
+            0.35875 - 0.48829 * std::cos(phase) + 0.14128 * std::cos(2.0 * phase) - 0.01168 * std::cos(3.0 * phase);
         window_sum += window[i];
     }
     std::vector<double> power(size / 2 + 1, 0.0);

@@ -26,8 +26,10 @@ constexpr AudioFormatFlags CANONICAL_FLAGS =
 template <class F>
 void find(void* library, const char* name, F& slot, std::vector<std::string>& missing) {
     void* symbol = dlsym(library, name);
-    if (symbol == nullptr) missing.emplace_back(name);
-    else slot = reinterpret_cast<F>(symbol);
+    if (symbol == nullptr)
+        missing.emplace_back(name);
+    else
+        slot = reinterpret_cast<F>(symbol);
 }
 
 std::vector<std::string> find_platform(void* library, AuPlatform& api) {
@@ -204,7 +206,8 @@ std::vector<AuParam> AuUnit::params() const {
             if (info->cfNameString != nullptr) api.release(info->cfNameString);
             if (info->unitName != nullptr) api.release(info->unitName);
         }
-        if (const auto strings = property<CFArrayRef>(kAudioUnitProperty_ParameterValueStrings, kAudioUnitScope_Global, id);
+        if (const auto strings =
+                property<CFArrayRef>(kAudioUnitProperty_ParameterValueStrings, kAudioUnitScope_Global, id);
             strings && *strings != nullptr) {
             const Owned owned(api, *strings);
             if (api.type_id(*strings) == api.array_type()) {
@@ -296,7 +299,8 @@ std::optional<AuClassInfo> AuUnit::class_info() const {
         if (value == nullptr) continue;
         info.keys.emplace_back(key);
         if (std::string_view(key) == kAUPresetDataKey && api.type_id(value) == api.data_type())
-            info.data_bytes = static_cast<std::size_t>(std::max<CFIndex>(api.data_length(static_cast<CFDataRef>(value)), 0));
+            info.data_bytes =
+                static_cast<std::size_t>(std::max<CFIndex>(api.data_length(static_cast<CFDataRef>(value)), 0));
     }
     return info;
 }
@@ -322,7 +326,8 @@ Result<void> AuUnit::configure(double sample_rate, std::uint32_t channels, std::
                         status_text(s) + ")");
     if (const OSStatus s = set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, UInt32{max_frames});
         s != noErr)
-        return fail("the Audio Unit refused slices of " + std::to_string(max_frames) + " frames (" + status_text(s) + ")");
+        return fail("the Audio Unit refused slices of " + std::to_string(max_frames) + " frames (" + status_text(s) +
+                    ")");
     const AURenderCallbackStruct callback{.inputProc = feed_input, .inputProcRefCon = this};
     if (const OSStatus s = set(kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, callback); s != noErr)
         return fail("the Audio Unit refused the render callback (" + status_text(s) + ")");
@@ -350,8 +355,8 @@ void AuUnit::uninitialize() noexcept {
 
 Result<void> AuUnit::set_parameter(AudioUnitParameterID id, float value) {
     if (const OSStatus s = api.set_parameter(unit, id, kAudioUnitScope_Global, 0, value, 0); s != noErr)
-        return fail("the Audio Unit refused " + format_number(value) + " for its parameter " + std::to_string(id) + " (" +
-                    status_text(s) + ")");
+        return fail("the Audio Unit refused " + format_number(value) + " for its parameter " + std::to_string(id) +
+                    " (" + status_text(s) + ")");
     return {};
 }
 
@@ -363,9 +368,8 @@ Result<void> AuUnit::render(std::span<const float* const> in, std::span<float* c
     list->mNumberBuffers = list_buffers;
     AudioBuffer* buffers = buffers_of(list);
     for (std::size_t c = 0; c < out.size(); ++c)
-        buffers[c] = AudioBuffer{.mNumberChannels = 1,
-                                 .mDataByteSize = static_cast<UInt32>(frames * sizeof(float)),
-                                 .mData = out[c]};
+        buffers[c] = AudioBuffer{
+            .mNumberChannels = 1, .mDataByteSize = static_cast<UInt32>(frames * sizeof(float)), .mData = out[c]};
 
     AudioUnitRenderActionFlags flags = 0;
     AudioTimeStamp time{};

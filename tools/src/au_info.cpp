@@ -47,13 +47,34 @@ std::string type_text(std::uint32_t type) {
 std::string unit_text(const AuParam& p) {
     // By kAudioUnitParameterUnit value, 0 to 27.
     static constexpr std::string_view UNITS[] = {
-        "Generic",         "Indexed",        "Boolean",               "%",
-        "s",               "Sample frames",  "Phase",                 "Rate",
-        "Hz",              "Cents",          "Relative semitones",    "MIDI note number",
-        "MIDI controller", "dB",             "Linear gain",           "Degrees",
-        "Equal-power crossfade", "Mixer fader curve 1", "Pan",        "Meters",
-        "Absolute cents",  "Octaves",        "BPM",                   "Beats",
-        "ms",              "Ratio",          "Custom",                "MIDI 2 controller",
+        "Generic",
+        "Indexed",
+        "Boolean",
+        "%",
+        "s",
+        "Sample frames",
+        "Phase",
+        "Rate",
+        "Hz",
+        "Cents",
+        "Relative semitones",
+        "MIDI note number",
+        "MIDI controller",
+        "dB",
+        "Linear gain",
+        "Degrees",
+        "Equal-power crossfade",
+        "Mixer fader curve 1",
+        "Pan",
+        "Meters",
+        "Absolute cents",
+        "Octaves",
+        "BPM",
+        "Beats",
+        "ms",
+        "Ratio",
+        "Custom",
+        "MIDI 2 controller",
     };
     const auto index = static_cast<std::uint32_t>(p.unit);
     if (p.unit == kAudioUnitParameterUnit_CustomUnit && !p.unit_name.empty()) return p.unit_name;
@@ -128,10 +149,14 @@ std::string channel_configurations(const std::vector<AUChannelInfo>& infos) {
     std::vector<std::string> items;
     for (const AUChannelInfo& c : infos) {
         std::string item = "(" + std::to_string(c.inChannels) + ", " + std::to_string(c.outChannels) + ")";
-        if (c.inChannels == -1 && c.outChannels == -1) item += " any count, the same in and out";
-        else if (c.inChannels < 0 && c.outChannels < 0) item += " any count in, any count out";
-        else if (c.inChannels < 0) item += " any count in, " + std::to_string(c.outChannels) + " out";
-        else if (c.outChannels < 0) item += " " + std::to_string(c.inChannels) + " in, any count out";
+        if (c.inChannels == -1 && c.outChannels == -1)
+            item += " any count, the same in and out";
+        else if (c.inChannels < 0 && c.outChannels < 0)
+            item += " any count in, any count out";
+        else if (c.inChannels < 0)
+            item += " any count in, " + std::to_string(c.outChannels) + " out";
+        else if (c.outChannels < 0)
+            item += " " + std::to_string(c.inChannels) + " in, any count out";
         items.push_back(std::move(item));
     }
     return items.empty() ? std::string("none") : join(items, ", ");
@@ -200,21 +225,23 @@ int describe_audio_unit(const std::string& path, const std::string& factory, Con
     }
 
     const std::optional<std::vector<AUChannelInfo>> configurations = unit.channel_infos();
-    out += "\nChannel configurations: " + (configurations ? channel_configurations(*configurations) : "not given") + "\n";
+    out +=
+        "\nChannel configurations: " + (configurations ? channel_configurations(*configurations) : "not given") + "\n";
     out += "Stream formats:";
-    TextTable formats({"scope", "channels", "sample rate", "format", "flags", "bits", "bytes/frame", "frames/packet",
-                       "bytes/packet"},
-                      {1, 2, 5, 6, 7, 8});
+    TextTable formats(
+        {"scope", "channels", "sample rate", "format", "flags", "bits", "bytes/frame", "frames/packet", "bytes/packet"},
+        {1, 2, 5, 6, 7, 8});
     bool any_format = false;
-    for (const auto& [scope, name] : {std::pair{kAudioUnitScope_Input, "input"}, std::pair{kAudioUnitScope_Output, "output"}}) {
+    for (const auto& [scope, name] :
+         {std::pair{kAudioUnitScope_Input, "input"}, std::pair{kAudioUnitScope_Output, "output"}}) {
         if (unit.element_count(scope).value_or(0) == 0) continue;
         const std::optional<AudioStreamBasicDescription> f = unit.stream_format(scope);
         if (!f) continue;
         any_format = true;
         formats.add({name, std::to_string(f->mChannelsPerFrame), format_number(f->mSampleRate) + " Hz",
-                     four_char_code(f->mFormatID), format_flag_words(f->mFormatFlags), std::to_string(f->mBitsPerChannel),
-                     std::to_string(f->mBytesPerFrame), std::to_string(f->mFramesPerPacket),
-                     std::to_string(f->mBytesPerPacket)});
+                     four_char_code(f->mFormatID), format_flag_words(f->mFormatFlags),
+                     std::to_string(f->mBitsPerChannel), std::to_string(f->mBytesPerFrame),
+                     std::to_string(f->mFramesPerPacket), std::to_string(f->mBytesPerPacket)});
     }
     out += any_format ? "\n" + formats.render("  ") : std::string(" none\n");
     if (const std::optional<std::uint32_t> frames = unit.max_frames())
@@ -229,9 +256,11 @@ int describe_audio_unit(const std::string& path, const std::string& factory, Con
     out += "\nLatency: " + (latency ? seconds_text(*latency, rate) : std::string("not reported")) + state + "\n";
     out += "Tail: " + (tail ? seconds_text(*tail, rate) : std::string("not reported")) + "\n";
     if (const std::optional<AuClassInfo> info = unit.class_info()) {
-        out += "Class info: " + (info->data_bytes ? plural(*info->data_bytes, "byte", "bytes") + " of data" : "no data");
+        out +=
+            "Class info: " + (info->data_bytes ? plural(*info->data_bytes, "byte", "bytes") + " of data" : "no data");
         out += info->keys.empty() ? std::string("; no keys loom knows") : "; keys " + join(info->keys, ", ");
-        if (info->entries > info->keys.size()) out += " and " + plural(info->entries - info->keys.size(), "other", "others");
+        if (info->entries > info->keys.size())
+            out += " and " + plural(info->entries - info->keys.size(), "other", "others");
         out += "\n";
     } else {
         out += "Class info: not given\n";

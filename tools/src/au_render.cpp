@@ -9,7 +9,8 @@ Result<std::vector<ParamChange>> resolve_settings(const AuUnit& unit, std::span<
     if (settings.empty()) return std::vector<ParamChange>{};
     std::vector<SettableParam> params;
     for (const AuParam& p : unit.params())
-        params.push_back({.id = p.id, .name = p.name, .read_only = (p.flags & kAudioUnitParameterFlag_IsWritable) == 0});
+        params.push_back(
+            {.id = p.id, .name = p.name, .read_only = (p.flags & kAudioUnitParameterFlag_IsWritable) == 0});
     return resolve_settings(
         params,
         [&](std::uint32_t id, const std::string& text) -> std::optional<double> {
@@ -19,8 +20,8 @@ Result<std::vector<ParamChange>> resolve_settings(const AuUnit& unit, std::span<
         settings);
 }
 
-Result<Audio> render_plugin(AuUnit& unit, const Audio& input, std::span<const ParamChange> changes,
-                            std::uint32_t block, Progress& progress) {
+Result<Audio> render_plugin(AuUnit& unit, const Audio& input, std::span<const ParamChange> changes, std::uint32_t block,
+                            Progress& progress) {
     const auto channels = static_cast<std::uint32_t>(input.channel_count());
     if (auto configured = unit.configure(input.sample_rate, channels, block); !configured)
         return fail(std::move(configured).error());
@@ -29,7 +30,8 @@ Result<Audio> render_plugin(AuUnit& unit, const Audio& input, std::span<const Pa
         // A CLAP host's value event carries a double that the plug-in narrows; beyond the
         // float range it becomes an infinity that the range then limits. The nearest float
         // is limited the same way, and an Audio Unit refuses infinities.
-        const auto value = static_cast<float>(std::clamp(c.value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+        const auto value =
+            static_cast<float>(std::clamp(c.value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
         if (auto set = unit.set_parameter(c.id, value); !set) {
             unit.uninitialize();
             return fail(std::move(set).error());

@@ -15,9 +15,12 @@ namespace {
 std::string cell(std::string_view text) {
     std::string out;
     for (const char c : text) {
-        if (c == '|') out += "\\|";
-        else if (c == '\n') out += ' ';
-        else out += c;
+        if (c == '|')
+            out += "\\|";
+        else if (c == '\n')
+            out += ' ';
+        else
+            out += c;
     }
     return out;
 }
@@ -64,11 +67,12 @@ std::string block_markdown(const BlockInfo& info) {
 std::string catalogue_markdown() {
     std::vector<std::string> names;
     for (const BlockInfo* b : ALL) names.push_back(code(b->name));
-    std::string out =
-        "# Blocks\n\n"
-        "The blocks a graph description can name, in catalogue order: " + join(names, ", ") + ".\n"
-        "An argument is bound to a number, a choice name, a parameter or an expression; a fixed\n"
-        "argument must be a constant, since it is read once when the plug-in is built.\n";
+    std::string out = "# Blocks\n\n"
+                      "The blocks a graph description can name, in catalogue order: " +
+                      join(names, ", ") +
+                      ".\n"
+                      "An argument is bound to a number, a choice name, a parameter or an expression; a fixed\n"
+                      "argument must be a constant, since it is read once when the plug-in is built.\n";
     for (const BlockInfo* b : ALL) out += "\n" + block_markdown(*b);
     return out;
 }

@@ -32,8 +32,8 @@ Result<std::vector<std::string>> param_names(const Args& args) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = given->find(',', start);
-        const std::string_view item =
-            text::trim(std::string_view(*given).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        const std::string_view item = text::trim(
+            std::string_view(*given).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (item.empty()) return fail("--params has an empty name");
         for (const std::string& n : names)
             if (n == item) return fail("--params names '" + n + "' twice");
@@ -45,8 +45,10 @@ Result<std::vector<std::string>> param_names(const Args& args) {
 }
 
 int run_check(const Args& args, Console& console) {
-    if (args.positional.empty()) return usage_error(CHECK, console, "the description FILE is missing (use - for standard input)");
-    if (args.positional.size() > 1) return usage_error(CHECK, console, "unexpected argument '" + args.positional[1] + "'");
+    if (args.positional.empty())
+        return usage_error(CHECK, console, "the description FILE is missing (use - for standard input)");
+    if (args.positional.size() > 1)
+        return usage_error(CHECK, console, "unexpected argument '" + args.positional[1] + "'");
     auto names = param_names(args);
     if (!names) return usage_error(CHECK, console, names.error());
     const std::vector<std::string_view> views(names->begin(), names->end());
@@ -75,18 +77,17 @@ const Command CHECK = {
     .name = "check",
     .summary = "compile a graph description and show its nodes",
     .usage = "loom check FILE [--params NAME,NAME,...]",
-    .help =
-        "Reads a graph description (FILE, or - for standard input) and compiles it against the\n"
-        "parameter names. On success prints the node tree, each node with its path as messages\n"
-        "name it, and the latency of the graph prepared for two channels at 48000 Hz. On failure\n"
-        "prints the reader's or compiler's message alone on standard error.\n"
-        "\n"
-        "Options:\n"
-        "  --params NAME,...  the parameter names, in parameter order (default: Kiln's\n"
-        "                     drive,mode,tone,bypass); an empty text gives no parameters\n"
-        "  -h, --help         show this help\n"
-        "\n"
-        "Exit status: 0 it compiles, 1 it does not or cannot be read, 2 a wrong command line.\n",
+    .help = "Reads a graph description (FILE, or - for standard input) and compiles it against the\n"
+            "parameter names. On success prints the node tree, each node with its path as messages\n"
+            "name it, and the latency of the graph prepared for two channels at 48000 Hz. On failure\n"
+            "prints the reader's or compiler's message alone on standard error.\n"
+            "\n"
+            "Options:\n"
+            "  --params NAME,...  the parameter names, in parameter order (default: Kiln's\n"
+            "                     drive,mode,tone,bypass); an empty text gives no parameters\n"
+            "  -h, --help         show this help\n"
+            "\n"
+            "Exit status: 0 it compiles, 1 it does not or cannot be read, 2 a wrong command line.\n",
     .options = OPTIONS,
     .run = run_check,
 };

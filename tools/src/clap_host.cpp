@@ -92,13 +92,31 @@ std::string bounded_text(const char* text, std::size_t capacity) {
 
 std::span<const char* const> known_extensions() noexcept {
     static constexpr const char* IDS[] = {
-        "clap.params",          "clap.state",          "clap.latency",          "clap.tail",
-        "clap.audio-ports",     "clap.configurable-audio-ports/1", "clap.configurable-audio-ports.draft1",
-        "clap.audio-ports-config", "clap.note-ports", "clap.note-name",         "clap.gui",
-        "clap.render",          "clap.thread-pool",    "clap.timer-support",    "clap.posix-fd-support",
-        "clap.voice-info",      "clap.state-context/2", "clap.remote-controls/2", "clap.param-indication/4",
-        "clap.preset-load/2",   "clap.context-menu/1", "clap.track-info/1",     "clap.surround/4",
-        "clap.ambisonic/3",     "clap.audio-ports-activation/2",
+        "clap.params",
+        "clap.state",
+        "clap.latency",
+        "clap.tail",
+        "clap.audio-ports",
+        "clap.configurable-audio-ports/1",
+        "clap.configurable-audio-ports.draft1",
+        "clap.audio-ports-config",
+        "clap.note-ports",
+        "clap.note-name",
+        "clap.gui",
+        "clap.render",
+        "clap.thread-pool",
+        "clap.timer-support",
+        "clap.posix-fd-support",
+        "clap.voice-info",
+        "clap.state-context/2",
+        "clap.remote-controls/2",
+        "clap.param-indication/4",
+        "clap.preset-load/2",
+        "clap.context-menu/1",
+        "clap.track-info/1",
+        "clap.surround/4",
+        "clap.ambisonic/3",
+        "clap.audio-ports-activation/2",
     };
     return IDS;
 }
@@ -258,8 +276,8 @@ Result<void> ClapPlugin::set_channels(std::uint32_t channels) {
         const std::vector<ClapPort> p = ports(input);
         return !p.empty() && p[0].channels == channels;
     };
-    const std::string refused = "the plug-in cannot process " + std::to_string(channels) +
-                                (channels == 1 ? " channel" : " channels");
+    const std::string refused =
+        "the plug-in cannot process " + std::to_string(channels) + (channels == 1 ? " channel" : " channels");
     if (main_matches(true) && main_matches(false)) return {};
     if (ports(true).empty()) return fail("the plug-in takes no audio input");
     if (ports(false).empty()) return fail("the plug-in gives no audio output");
@@ -268,7 +286,8 @@ Result<void> ClapPlugin::set_channels(std::uint32_t channels) {
     const auto* configurable =
         extension<lc::clap_plugin_configurable_audio_ports_t>(lc::CLAP_EXT_CONFIGURABLE_AUDIO_PORTS);
     if (configurable == nullptr)
-        configurable = extension<lc::clap_plugin_configurable_audio_ports_t>(lc::CLAP_EXT_CONFIGURABLE_AUDIO_PORTS_COMPAT);
+        configurable =
+            extension<lc::clap_plugin_configurable_audio_ports_t>(lc::CLAP_EXT_CONFIGURABLE_AUDIO_PORTS_COMPAT);
     if (configurable == nullptr || configurable->can_apply_configuration == nullptr ||
         configurable->apply_configuration == nullptr)
         return fail(refused + ": its main ports have " + std::to_string(ports(true)[0].channels) +
@@ -287,7 +306,8 @@ Result<void> ClapPlugin::set_channels(std::uint32_t channels) {
 Result<void> ClapPlugin::activate(double sample_rate, std::uint32_t max_frames) {
     if (active) return {};
     if (!plugin->activate(plugin, sample_rate, 1, max_frames))
-        return fail("the plug-in refused to activate at " + std::to_string(static_cast<long long>(sample_rate)) + " Hz");
+        return fail("the plug-in refused to activate at " + std::to_string(static_cast<long long>(sample_rate)) +
+                    " Hz");
     active = true;
     if (!plugin->start_processing(plugin)) {
         deactivate();

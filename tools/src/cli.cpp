@@ -73,7 +73,8 @@ Result<Args> parse_args(std::span<const std::string> words, std::span<const Opti
             value = w.substr(equals + 1);
         } else {
             if (i + 1 == words.size())
-                return fail("the option '" + name + "' needs a value (" + name + " " + std::string(option->value) + ")");
+                return fail("the option '" + name + "' needs a value (" + name + " " + std::string(option->value) +
+                            ")");
             value = words[++i];
         }
         if (!option->repeatable && args.has(name)) return fail("the option '" + name + "' is given twice");
@@ -126,8 +127,7 @@ std::optional<std::uint64_t> parse_count(std::string_view text, std::uint64_t mi
 
 Result<Setting> parse_setting(std::string_view text) {
     const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos)
-        return fail("--set " + std::string(text) + ": write it as NAME=VALUE");
+    if (equals == std::string_view::npos) return fail("--set " + std::string(text) + ": write it as NAME=VALUE");
     if (equals == 0) return fail("--set " + std::string(text) + ": the name is missing before '='");
     return Setting{std::string(text.substr(0, equals)), std::string(text.substr(equals + 1))};
 }

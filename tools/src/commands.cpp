@@ -17,22 +17,20 @@ const Command* find_command(std::string_view name) {
 } // namespace
 
 std::string main_help() {
-    std::string out =
-        "usage: loom COMMAND [ARGUMENTS]\n"
-        "\n"
-        "Author and audition loom graph descriptions, look into CLAP plug-ins and Audio Units\n"
-        "and run them on sound files, without a DAW.\n"
-        "\n"
-        "Commands:\n";
+    std::string out = "usage: loom COMMAND [ARGUMENTS]\n"
+                      "\n"
+                      "Author and audition loom graph descriptions, look into CLAP plug-ins and Audio Units\n"
+                      "and run them on sound files, without a DAW.\n"
+                      "\n"
+                      "Commands:\n";
     for (const Command* c : COMMANDS) {
         std::string line = "  " + std::string(c->name);
         line.resize(11, ' ');
         out += line + std::string(c->summary) + "\n";
     }
-    out +=
-        "\n"
-        "Run 'loom COMMAND --help' for what a command takes.\n"
-        "Exit status: 0 success, 1 the input is at fault, 2 a wrong command line.\n";
+    out += "\n"
+           "Run 'loom COMMAND --help' for what a command takes.\n"
+           "Exit status: 0 success, 1 the input is at fault, 2 a wrong command line.\n";
     return out;
 }
 

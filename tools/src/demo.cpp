@@ -58,7 +58,8 @@ Result<Audio> run_kiln(const ClapModule& module, const Audio& input, std::string
                        double tone_hz, std::ostream& err) {
     auto plugin = ClapPlugin::create(module);
     if (!plugin) return fail(std::move(plugin).error());
-    const Setting settings[] = {{"drive", format_number(drive_db)}, {"mode", std::string(mode)}, {"tone", format_number(tone_hz)}};
+    const Setting settings[] = {
+        {"drive", format_number(drive_db)}, {"mode", std::string(mode)}, {"tone", format_number(tone_hz)}};
     auto changes = resolve_settings(**plugin, settings);
     if (!changes) return fail(std::move(changes).error());
     Progress quiet(err, false, "");
@@ -108,7 +109,8 @@ std::vector<Point> spectrum_points(const Audio& a, double from_s, double to_s, s
 std::string level_text(double linear) { return format_fixed(to_db(linear), 1); }
 
 int run_demo(const Args& args, Console& console) {
-    if (args.positional.size() > 1) return usage_error(DEMO, console, "unexpected argument '" + args.positional[1] + "'");
+    if (args.positional.size() > 1)
+        return usage_error(DEMO, console, "unexpected argument '" + args.positional[1] + "'");
     const auto started = std::chrono::steady_clock::now();
     const std::string folder = args.positional.empty() ? "out" : args.positional[0];
     std::string plugin_path;
@@ -118,7 +120,8 @@ int run_demo(const Args& args, Console& console) {
         plugin_path = (console.program_dir.empty() ? std::string(".") : console.program_dir) + "/kiln.clap";
         struct stat st {};
         if (::stat(plugin_path.c_str(), &st) != 0)
-            return input_error(DEMO, console, "cannot find Kiln at '" + plugin_path + "': build it first, or give --plugin");
+            return input_error(DEMO, console,
+                               "cannot find Kiln at '" + plugin_path + "': build it first, or give --plugin");
     }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -206,19 +209,18 @@ const Command DEMO = {
     .name = "demo",
     .summary = "render a test signal through Kiln and draw what it does",
     .usage = "loom demo [OUTDIR] [--plugin PLUGIN.clap]",
-    .help =
-        "The main job of `make run`. Generates a test signal (a 55 Hz bass note, then an A minor\n"
-        "chord, 4 s at 48000 Hz), renders it through Kiln at several settings (Soft and Hard,\n"
-        "several drives, a dark and a bright tone), writes every WAV file into OUTDIR (default\n"
-        "out), prints the peak, RMS and crest factor before and after each setting, and draws\n"
-        "OUTDIR/kiln.svg: Kiln's transfer curves, a few cycles of the bass note and the spectra of\n"
-        "the test signal before and after.\n"
-        "\n"
-        "Options:\n"
-        "  --plugin PLUGIN.clap  the Kiln module to run (default: kiln.clap beside loom)\n"
-        "  -h, --help            show this help\n"
-        "\n"
-        "Exit status: 0 success, 1 the plug-in or the folder at fault, 2 a wrong command line.\n",
+    .help = "The main job of `make run`. Generates a test signal (a 55 Hz bass note, then an A minor\n"
+            "chord, 4 s at 48000 Hz), renders it through Kiln at several settings (Soft and Hard,\n"
+            "several drives, a dark and a bright tone), writes every WAV file into OUTDIR (default\n"
+            "out), prints the peak, RMS and crest factor before and after each setting, and draws\n"
+            "OUTDIR/kiln.svg: Kiln's transfer curves, a few cycles of the bass note and the spectra of\n"
+            "the test signal before and after.\n"
+            "\n"
+            "Options:\n"
+            "  --plugin PLUGIN.clap  the Kiln module to run (default: kiln.clap beside loom)\n"
+            "  -h, --help            show this help\n"
+            "\n"
+            "Exit status: 0 success, 1 the plug-in or the folder at fault, 2 a wrong command line.\n",
     .options = OPTIONS,
     .run = run_demo,
 };

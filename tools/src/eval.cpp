@@ -39,7 +39,9 @@ int run_eval(const Args& args, Console& console) {
     std::vector<float> values;
     for (const Setting& s : *settings) {
         const std::optional<double> n = parse_number(s.value);
-        if (!n) return usage_error(EVAL, console, "--set " + s.name + "=" + s.value + ": '" + s.value + "' is not a number");
+        if (!n)
+            return usage_error(EVAL, console,
+                               "--set " + s.name + "=" + s.value + ": '" + s.value + "' is not a number");
         names.push_back(s.name);
         values.push_back(static_cast<float>(*n));
     }
@@ -70,22 +72,21 @@ const Command EVAL = {
     .name = "eval",
     .summary = "evaluate an expression of the description language",
     .usage = "loom eval EXPR [--set NAME=VALUE ...] [--rate HZ] [--tempo BPM]",
-    .help =
-        "Parses EXPR with the --set names as its parameters (in the order given), evaluates it in\n"
-        "32-bit floats and prints the value as the shortest decimal that reads back as the same\n"
-        "float (\"0.5\", \"512\", \"-4\", \"inf\", \"NaN\"), then \"constant\" or \"not constant\": whether\n"
-        "a description could fix it when the plug-in is built. A parse failure prints the parser's\n"
-        "message alone on standard error. Words after EXPR are joined to it with blanks.\n"
-        "\n"
-        "Options:\n"
-        "  --set NAME=VALUE  a parameter and its value (repeatable)\n"
-        "  --rate HZ         the sample rate that `rate` reads (default 48000)\n"
-        "  --tempo BPM       the tempo that `bpm` and sync() read (default 120)\n"
-        "  -h, --help        show this help\n"
-        "\n"
-        "Example: loom eval 'db2lin(drive) * 2' --set drive=-6\n"
-        "\n"
-        "Exit status: 0 it evaluates, 1 it does not parse, 2 a wrong command line.\n",
+    .help = "Parses EXPR with the --set names as its parameters (in the order given), evaluates it in\n"
+            "32-bit floats and prints the value as the shortest decimal that reads back as the same\n"
+            "float (\"0.5\", \"512\", \"-4\", \"inf\", \"NaN\"), then \"constant\" or \"not constant\": whether\n"
+            "a description could fix it when the plug-in is built. A parse failure prints the parser's\n"
+            "message alone on standard error. Words after EXPR are joined to it with blanks.\n"
+            "\n"
+            "Options:\n"
+            "  --set NAME=VALUE  a parameter and its value (repeatable)\n"
+            "  --rate HZ         the sample rate that `rate` reads (default 48000)\n"
+            "  --tempo BPM       the tempo that `bpm` and sync() read (default 120)\n"
+            "  -h, --help        show this help\n"
+            "\n"
+            "Example: loom eval 'db2lin(drive) * 2' --set drive=-6\n"
+            "\n"
+            "Exit status: 0 it evaluates, 1 it does not parse, 2 a wrong command line.\n",
     .options = OPTIONS,
     .run = run_eval,
 };

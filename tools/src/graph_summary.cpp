@@ -88,9 +88,9 @@ std::string summarise_graph(const GraphSpec& description, const Graph& graph, st
     w.node(description.node, &graph.root_node(), "graph", 0, {});
     w.out += "parameters: " + (params.empty() ? std::string("none") : join(params, ", ")) + "\n";
     w.out += std::to_string(w.blocks) + (w.blocks == 1 ? " block, " : " blocks, ") +
-             std::to_string(description.modulators.size()) + (description.modulators.size() == 1 ? " modulator, " : " modulators, ") +
-             "latency " + std::to_string(graph.latency_samples()) + " samples at " + text::shortest(sample_rate) +
-             " Hz\n";
+             std::to_string(description.modulators.size()) +
+             (description.modulators.size() == 1 ? " modulator, " : " modulators, ") + "latency " +
+             std::to_string(graph.latency_samples()) + " samples at " + text::shortest(sample_rate) + " Hz\n";
     return w.out;
 }
 

@@ -58,8 +58,7 @@ std::string flag_words(lc::clap_param_info_flags flags) {
 std::string range_text(const ClapPlugin& plugin, const ClapParam& p) {
     std::string out = format_number(p.min) + " to " + format_number(p.max);
     const bool stepped = (p.flags & lc::CLAP_PARAM_IS_STEPPED) != 0;
-    if (!stepped || !std::isfinite(p.min) || !std::isfinite(p.max) || p.max - p.min >= MOST_CHOICES_LISTED)
-        return out;
+    if (!stepped || !std::isfinite(p.min) || !std::isfinite(p.max) || p.max - p.min >= MOST_CHOICES_LISTED) return out;
     std::vector<std::string> names;
     for (double v = std::ceil(p.min); v <= p.max; v += 1.0) {
         const auto t = plugin.value_to_text(p.id, v);
@@ -93,8 +92,8 @@ bool describe(const ClapModule& module, std::size_t index, Console& console) {
     std::vector<std::string> features;
     for (const char* const* f = d.features; f != nullptr && *f != nullptr; ++f) features.emplace_back(*f);
 
-    std::string out = text_or_none(d.name) + " " + (d.version != nullptr ? d.version : "") + " by " +
-                      text_or_none(d.vendor) + "\n";
+    std::string out =
+        text_or_none(d.name) + " " + (d.version != nullptr ? d.version : "") + " by " + text_or_none(d.vendor) + "\n";
     TextTable about({"id", text_or_none(d.id)});
     about.add({"description", text_or_none(d.description)});
     about.add({"url", text_or_none(d.url)});
@@ -110,8 +109,8 @@ bool describe(const ClapModule& module, std::size_t index, Console& console) {
     if (!params.empty()) {
         TextTable table({"id", "name", "module", "range", "default", "flags"}, {0});
         for (const ClapParam& p : params)
-            table.add({std::to_string(p.id), p.name, p.module, range_text(plugin, p), value_text(plugin, p, p.default_value),
-                       flag_words(p.flags)});
+            table.add({std::to_string(p.id), p.name, p.module, range_text(plugin, p),
+                       value_text(plugin, p, p.default_value), flag_words(p.flags)});
         out += table.render("  ");
     }
 
@@ -125,7 +124,8 @@ bool describe(const ClapModule& module, std::size_t index, Console& console) {
         for (const bool input : {true, false})
             for (const ClapPort& p : input ? in : outs)
                 table.add({input ? "input" : "output", std::to_string(p.id), p.name, std::to_string(p.channels),
-                           p.type.empty() ? "(none)" : p.type, (p.flags & lc::CLAP_AUDIO_PORT_IS_MAIN) != 0 ? "main" : ""});
+                           p.type.empty() ? "(none)" : p.type,
+                           (p.flags & lc::CLAP_AUDIO_PORT_IS_MAIN) != 0 ? "main" : ""});
         out += table.render("  ");
     }
 
@@ -138,9 +138,12 @@ bool describe(const ClapModule& module, std::size_t index, Console& console) {
     if (auto activated = plugin.activate(INFO_RATE, INFO_MAX_FRAMES); activated) {
         out += "Latency: " + plural(plugin.latency(), "sample", "samples") + " (active at 48000 Hz)\n";
         const std::optional<std::uint32_t> tail = plugin.tail();
-        if (!tail) out += "Tail: not reported\n";
-        else if (*tail >= 0x7fffffffu) out += "Tail: infinite\n";
-        else out += "Tail: " + plural(*tail, "sample", "samples") + "\n";
+        if (!tail)
+            out += "Tail: not reported\n";
+        else if (*tail >= 0x7fffffffu)
+            out += "Tail: infinite\n";
+        else
+            out += "Tail: " + plural(*tail, "sample", "samples") + "\n";
         plugin.deactivate();
     } else {
         out += "Latency and tail: unknown (" + activated.error() + ")\n";
@@ -152,7 +155,8 @@ bool describe(const ClapModule& module, std::size_t index, Console& console) {
 
 int run_info(const Args& args, Console& console) {
     if (args.positional.empty()) return usage_error(INFO, console, "the plug-in PLUGIN is missing");
-    if (args.positional.size() > 1) return usage_error(INFO, console, "unexpected argument '" + args.positional[1] + "'");
+    if (args.positional.size() > 1)
+        return usage_error(INFO, console, "unexpected argument '" + args.positional[1] + "'");
     auto kind = identify_module(args.positional[0]);
     if (!kind) return input_error(INFO, console, kind.error());
     if (kind->format == PluginFormat::AudioUnit) return describe_audio_unit(args.positional[0], kind->factory, console);
@@ -176,26 +180,25 @@ const Command INFO = {
     .name = "info",
     .summary = "show what a CLAP plug-in or an Audio Unit offers",
     .usage = "loom info PLUGIN",
-    .help =
-        "PLUGIN is a CLAP module (it exports clap_entry) or an Audio Unit v2 module (it exports\n"
-        "one function whose name ends in Factory); loom tells which from the file.\n"
-        "\n"
-        "A CLAP module is loaded as a host does (its clap_entry, init, the plug-in factory) and,\n"
-        "for each plug-in it offers, loom creates an instance and prints its descriptor, its\n"
-        "parameters (id, name, module, range, default, flags), its audio ports, the extensions it\n"
-        "answers, its latency and tail once activated at 48000 Hz, and the size of its saved state.\n"
-        "\n"
-        "An Audio Unit's factory is registered as an effect whose subtype and name come from the\n"
-        "factory's name (its manufacturer 'Loom'); loom opens an instance and prints that\n"
-        "registration, its parameters (id, name, unit, range with the value strings, default,\n"
-        "flags), its channel configurations, the stream formats of its input and output, its\n"
-        "latency and tail once initialized at its own rate, and its class info.\n"
-        "\n"
-        "Options:\n"
-        "  -h, --help  show this help\n"
-        "\n"
-        "Exit status: 0 success, 1 the file is not a loadable CLAP plug-in or Audio Unit, 2 a\n"
-        "wrong command line.\n",
+    .help = "PLUGIN is a CLAP module (it exports clap_entry) or an Audio Unit v2 module (it exports\n"
+            "one function whose name ends in Factory); loom tells which from the file.\n"
+            "\n"
+            "A CLAP module is loaded as a host does (its clap_entry, init, the plug-in factory) and,\n"
+            "for each plug-in it offers, loom creates an instance and prints its descriptor, its\n"
+            "parameters (id, name, module, range, default, flags), its audio ports, the extensions it\n"
+            "answers, its latency and tail once activated at 48000 Hz, and the size of its saved state.\n"
+            "\n"
+            "An Audio Unit's factory is registered as an effect whose subtype and name come from the\n"
+            "factory's name (its manufacturer 'Loom'); loom opens an instance and prints that\n"
+            "registration, its parameters (id, name, unit, range with the value strings, default,\n"
+            "flags), its channel configurations, the stream formats of its input and output, its\n"
+            "latency and tail once initialized at its own rate, and its class info.\n"
+            "\n"
+            "Options:\n"
+            "  -h, --help  show this help\n"
+            "\n"
+            "Exit status: 0 success, 1 the file is not a loadable CLAP plug-in or Audio Unit, 2 a\n"
+            "wrong command line.\n",
     .options = {},
     .run = run_info,
 };

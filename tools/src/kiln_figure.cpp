@@ -50,8 +50,11 @@ Panel transfer_panel(std::string title, std::string caption, const std::array<st
             .x = level_axis("input sample value"),
             .y = level_axis("output sample value"),
             .series = {}};
-    p.series.push_back({.label = "unchanged", .colour = std::string(INPUT), .points = {{-1.05, -1.05}, {1.05, 1.05}},
-                        .width = 1.5, .dash = "5 5"});
+    p.series.push_back({.label = "unchanged",
+                        .colour = std::string(INPUT),
+                        .points = {{-1.05, -1.05}, {1.05, 1.05}},
+                        .width = 1.5,
+                        .dash = "5 5"});
     for (std::size_t i = 0; i < curves.size(); ++i)
         p.series.push_back({.label = (i == 0 ? "drive " : "") + db_text(CURVE_DRIVES_DB[i]),
                             .colour = std::string(DRIVE_COLOURS[i]),
@@ -65,10 +68,11 @@ Panel transfer_panel(std::string title, std::string caption, const std::array<st
 Figure kiln_figure(const KilnMeasurements& m) {
     Figure f;
     f.title = "Kiln: what the saturator does";
-    f.subtitle =
-        "Measured by loom demo, which runs build/kiln.clap in loom's own CLAP host at " + format_number(m.sample_rate) +
-        " Hz. Drive is a gain into the clipper;\n"
-        "Mode picks Soft (a tanh curve) or Hard (a flat cut at ±1); Tone is the corner of the one-pole low-pass after it.";
+    f.subtitle = "Measured by loom demo, which runs build/kiln.clap in loom's own CLAP host at " +
+                 format_number(m.sample_rate) +
+                 " Hz. Drive is a gain into the clipper;\n"
+                 "Mode picks Soft (a tanh curve) or Hard (a flat cut at ±1); Tone is the corner of the one-pole "
+                 "low-pass after it.";
     f.width = 1200.0;
 
     f.rows.push_back({transfer_panel("Soft: the tanh curve",
@@ -81,44 +85,56 @@ Figure kiln_figure(const KilnMeasurements& m) {
                                      m.hard_curves)});
     f.row_heights.push_back(560.0);
 
-    Panel wave{.title = "The bass note, three cycles of 55 Hz, before and after " + db_text(m.wave_drive_db) + " of drive",
-               .caption = "Soft rounds the tops of the wave, Hard slices them off; both lift the quiet part of each cycle, so the\n"
-                          "sound gets denser. Over the whole test signal the crest factor (peak over RMS) falls from " +
-                          format_fixed(m.crest_input_db, 1) + " dB\nto " + format_fixed(m.crest_soft_db, 1) +
-                          " dB with Soft and " + format_fixed(m.crest_hard_db, 1) + " dB with Hard.",
-               .x = Axis{.label = "time (ms)",
-                         .min = 0.0,
-                         .max = 3000.0 / 55.0,
-                         .ticks = {0, 10, 20, 30, 40, 50},
-                         .tick_labels = {"0", "10", "20", "30", "40", "50"}},
-               .y = level_axis("sample value"),
-               .series = {}};
-    wave.series.push_back({.label = "input", .colour = std::string(INPUT), .points = m.wave_input, .width = 2.0, .dash = "6 4"});
+    Panel wave{
+        .title = "The bass note, three cycles of 55 Hz, before and after " + db_text(m.wave_drive_db) + " of drive",
+        .caption =
+            "Soft rounds the tops of the wave, Hard slices them off; both lift the quiet part of each cycle, so the\n"
+            "sound gets denser. Over the whole test signal the crest factor (peak over RMS) falls from " +
+            format_fixed(m.crest_input_db, 1) + " dB\nto " + format_fixed(m.crest_soft_db, 1) + " dB with Soft and " +
+            format_fixed(m.crest_hard_db, 1) + " dB with Hard.",
+        .x = Axis{.label = "time (ms)",
+                  .min = 0.0,
+                  .max = 3000.0 / 55.0,
+                  .ticks = {0, 10, 20, 30, 40, 50},
+                  .tick_labels = {"0", "10", "20", "30", "40", "50"}},
+        .y = level_axis("sample value"),
+        .series = {}};
+    wave.series.push_back(
+        {.label = "input", .colour = std::string(INPUT), .points = m.wave_input, .width = 2.0, .dash = "6 4"});
     wave.series.push_back({.label = "Soft", .colour = std::string(SOFT), .points = m.wave_soft, .width = 2.5});
     wave.series.push_back({.label = "Hard", .colour = std::string(HARD), .points = m.wave_hard, .width = 2.5});
     f.rows.push_back({std::move(wave)});
     f.row_heights.push_back(360.0);
 
-    Panel bass{.title = "Spectrum of the bass note, drive " + db_text(m.wave_drive_db) + ", tone " + format_number(m.tone_hz) + " Hz",
+    Panel bass{.title = "Spectrum of the bass note, drive " + db_text(m.wave_drive_db) + ", tone " +
+                        format_number(m.tone_hz) + " Hz",
                .caption = "The input is one sine at 55 Hz. Both curves are symmetric, so they add its odd\n"
                           "harmonics (165, 275, 385 Hz ...): Soft a fast-falling series, Hard a far brighter one.",
                .x = frequency_axis(),
                .y = db_axis(),
                .series = {}};
-    bass.series.push_back({.label = "input", .colour = std::string(INPUT), .points = m.bass_input, .area = true, .opacity = 0.45});
+    bass.series.push_back(
+        {.label = "input", .colour = std::string(INPUT), .points = m.bass_input, .area = true, .opacity = 0.45});
     bass.series.push_back({.label = "Hard", .colour = std::string(HARD), .points = m.bass_hard, .width = 1.6});
     bass.series.push_back({.label = "Soft", .colour = std::string(SOFT), .points = m.bass_soft, .width = 1.6});
 
     Panel chord{.title = "Spectrum of the chord, Hard at " + db_text(m.wave_drive_db) + ", two tones",
                 .caption = "Three notes clipped together make harmonics and intermodulation. Tone sets\n"
-                           "how much of it reaches the top: a dark " + format_number(m.dark_hz) + " Hz against a bright " +
-                           format_number(m.bright_hz) + " Hz.",
+                           "how much of it reaches the top: a dark " +
+                           format_number(m.dark_hz) + " Hz against a bright " + format_number(m.bright_hz) + " Hz.",
                 .x = frequency_axis(),
                 .y = db_axis(),
                 .series = {}};
-    chord.series.push_back({.label = "input", .colour = std::string(INPUT), .points = m.chord_input, .area = true, .opacity = 0.45});
-    chord.series.push_back({.label = "tone " + format_number(m.bright_hz) + " Hz", .colour = std::string(BRIGHT), .points = m.chord_bright, .width = 1.6});
-    chord.series.push_back({.label = "tone " + format_number(m.dark_hz) + " Hz", .colour = std::string(DARK), .points = m.chord_dark, .width = 1.6});
+    chord.series.push_back(
+        {.label = "input", .colour = std::string(INPUT), .points = m.chord_input, .area = true, .opacity = 0.45});
+    chord.series.push_back({.label = "tone " + format_number(m.bright_hz) + " Hz",
+                            .colour = std::string(BRIGHT),
+                            .points = m.chord_bright,
+                            .width = 1.6});
+    chord.series.push_back({.label = "tone " + format_number(m.dark_hz) + " Hz",
+                            .colour = std::string(DARK),
+                            .points = m.chord_dark,
+                            .width = 1.6});
     f.rows.push_back({std::move(bass), std::move(chord)});
     f.row_heights.push_back(470.0);
     return f;

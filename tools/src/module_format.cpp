@@ -160,7 +160,8 @@ Result<ModuleKind> identify_module(const std::string& path) {
     for (std::string& name : *functions)
         if (ends_with_factory(name)) factories.push_back(std::move(name));
     if (factories.empty())
-        return fail("'" + path + "' is neither a CLAP plug-in nor an Audio Unit: it exports no clap_entry and no "
+        return fail("'" + path +
+                    "' is neither a CLAP plug-in nor an Audio Unit: it exports no clap_entry and no "
                     "function whose name ends in Factory");
     std::sort(factories.begin(), factories.end());
     if (factories.size() > 1)

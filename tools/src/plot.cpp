@@ -8,12 +8,12 @@ namespace loom::tool {
 namespace {
 
 constexpr double MARGIN = 40.0;
-constexpr double GAP = 48.0;           // between panels of a row
-constexpr double ROW_GAP = 28.0;       // between rows
-constexpr double TITLE_SPACE = 26.0;   // panel title
+constexpr double GAP = 48.0;         // between panels of a row
+constexpr double ROW_GAP = 28.0;     // between rows
+constexpr double TITLE_SPACE = 26.0; // panel title
 constexpr double LEGEND_SPACE = 22.0;
-constexpr double LEFT_AXIS = 58.0;     // y tick labels and the y label
-constexpr double BOTTOM_AXIS = 44.0;   // x tick labels and the x label
+constexpr double LEFT_AXIS = 58.0;   // y tick labels and the y label
+constexpr double BOTTOM_AXIS = 44.0; // x tick labels and the x label
 constexpr double CAPTION_LINE = 17.0;
 
 constexpr std::string_view BACKGROUND = "#fbfaf7";
@@ -60,7 +60,8 @@ void draw_panel(Svg& svg, const Panel& p, double x, double y, double w, double h
     double top = y + TITLE_SPACE;
 
     // Legend: a short line of each colour and its label, in one row.
-    const bool has_legend = std::any_of(p.series.begin(), p.series.end(), [](const Series& s) { return !s.label.empty(); });
+    const bool has_legend =
+        std::any_of(p.series.begin(), p.series.end(), [](const Series& s) { return !s.label.empty(); });
     if (has_legend) {
         double lx = x + LEFT_AXIS;
         for (const Series& s : p.series) {
@@ -68,7 +69,8 @@ void draw_panel(Svg& svg, const Panel& p, double x, double y, double w, double h
             if (s.area) {
                 svg.rect(lx, top + 3, 20, 10, s.colour);
             } else {
-                svg.line(lx, top + 8, lx + 20, top + 8, Stroke{.colour = s.colour, .width = std::max(s.width, 2.5), .dash = s.dash});
+                svg.line(lx, top + 8, lx + 20, top + 8,
+                         Stroke{.colour = s.colour, .width = std::max(s.width, 2.5), .dash = s.dash});
             }
             svg.text(lx + 26, top + 12.5, s.label, Font{.size = 12.5, .colour = MUTED});
             lx += 26 + text_width_px(s.label, 12.5) + 22;
@@ -130,7 +132,8 @@ std::string draw_figure(const Figure& f) {
     const std::vector<std::string> subtitle = lines_of(f.subtitle);
     double height = MARGIN + 34 + 20.0 * static_cast<double>(subtitle.size()) + 18;
     const double header = height;
-    for (std::size_t r = 0; r < f.rows.size(); ++r) height += (r < f.row_heights.size() ? f.row_heights[r] : 300.0) + ROW_GAP;
+    for (std::size_t r = 0; r < f.rows.size(); ++r)
+        height += (r < f.row_heights.size() ? f.row_heights[r] : 300.0) + ROW_GAP;
     height += MARGIN - ROW_GAP;
 
     Svg svg(f.width, height, BACKGROUND);
@@ -146,8 +149,10 @@ std::string draw_figure(const Figure& f) {
         const auto& row = f.rows[r];
         const double h = r < f.row_heights.size() ? f.row_heights[r] : 300.0;
         const double inner = f.width - 2 * MARGIN;
-        const double w = row.empty() ? inner : (inner - GAP * static_cast<double>(row.size() - 1)) / static_cast<double>(row.size());
-        for (std::size_t i = 0; i < row.size(); ++i) draw_panel(svg, row[i], MARGIN + static_cast<double>(i) * (w + GAP), y, w, h);
+        const double w =
+            row.empty() ? inner : (inner - GAP * static_cast<double>(row.size() - 1)) / static_cast<double>(row.size());
+        for (std::size_t i = 0; i < row.size(); ++i)
+            draw_panel(svg, row[i], MARGIN + static_cast<double>(i) * (w + GAP), y, w, h);
         y += h + ROW_GAP;
     }
     return svg.str();

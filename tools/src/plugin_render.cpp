@@ -31,8 +31,9 @@ Result<std::vector<ParamChange>> resolve_settings(std::span<const SettableParam>
         if (p == nullptr) {
             std::vector<std::string> names;
             for (const SettableParam& q : params) names.push_back(q.name + " (" + std::to_string(q.id) + ")");
-            return fail(where + "the plug-in has no parameter '" + s.name + "'. " +
-                        (names.empty() ? std::string("It has no parameters") : "Its parameters are: " + join(names, ", ")));
+            return fail(
+                where + "the plug-in has no parameter '" + s.name + "'. " +
+                (names.empty() ? std::string("It has no parameters") : "Its parameters are: " + join(names, ", ")));
         }
         if (p->read_only) return fail(where + "'" + p->name + "' is read-only");
         std::optional<double> value = parse_number(s.value);
@@ -49,15 +50,16 @@ Result<std::vector<ParamChange>> resolve_settings(const ClapPlugin& plugin, std:
     std::vector<SettableParam> params;
     for (const ClapParam& p : plugin.params())
         params.push_back({.id = p.id, .name = p.name, .read_only = (p.flags & lc::CLAP_PARAM_IS_READONLY) != 0});
-    return resolve_settings(params, [&](std::uint32_t id, const std::string& text) { return plugin.text_to_value(id, text); },
-                            settings);
+    return resolve_settings(
+        params, [&](std::uint32_t id, const std::string& text) { return plugin.text_to_value(id, text); }, settings);
 }
 
 Result<Audio> render_plugin(ClapPlugin& plugin, const Audio& input, std::span<const ParamChange> changes,
                             std::uint32_t block, Progress& progress) {
     const auto channels = static_cast<std::uint32_t>(input.channel_count());
     if (auto set = plugin.set_channels(channels); !set) return fail(std::move(set).error());
-    if (auto activated = plugin.activate(input.sample_rate, block); !activated) return fail(std::move(activated).error());
+    if (auto activated = plugin.activate(input.sample_rate, block); !activated)
+        return fail(std::move(activated).error());
 
     Audio output = Audio::silence(input.sample_rate, channels, input.frames());
     std::vector<float*> in(channels), out(channels);

@@ -31,17 +31,23 @@ constexpr OptionSpec OPTIONS[] = {
 
 int run_render(const Args& args, Console& console) {
     if (args.positional.size() < 2)
-        return usage_error(RENDER, console, args.positional.empty() ? "the input IN.wav and the output OUT.wav are missing"
-                                                                    : "the output OUT.wav is missing");
-    if (args.positional.size() > 2) return usage_error(RENDER, console, "unexpected argument '" + args.positional[2] + "'");
+        return usage_error(RENDER, console,
+                           args.positional.empty() ? "the input IN.wav and the output OUT.wav are missing"
+                                                   : "the output OUT.wav is missing");
+    if (args.positional.size() > 2)
+        return usage_error(RENDER, console, "unexpected argument '" + args.positional[2] + "'");
     const std::optional<std::string> plugin_path = args.value("--plugin");
     const std::optional<std::string> graph_path = args.value("--graph");
-    if (!plugin_path && !graph_path) return usage_error(RENDER, console, "say what processes the sound: --plugin or --graph");
+    if (!plugin_path && !graph_path)
+        return usage_error(RENDER, console, "say what processes the sound: --plugin or --graph");
     if (plugin_path && graph_path) return usage_error(RENDER, console, "give only one of --plugin and --graph");
     std::uint64_t block = DEFAULT_BLOCK;
     if (const std::optional<std::string> b = args.value("--block")) {
         const std::optional<std::uint64_t> n = parse_count(*b, 1, LARGEST_BLOCK);
-        if (!n) return usage_error(RENDER, console, "--block " + *b + ": N must be a whole number from 1 to " + std::to_string(LARGEST_BLOCK));
+        if (!n)
+            return usage_error(RENDER, console,
+                               "--block " + *b + ": N must be a whole number from 1 to " +
+                                   std::to_string(LARGEST_BLOCK));
         block = *n;
     }
     auto settings = parse_settings(args);
@@ -64,21 +70,24 @@ int run_render(const Args& args, Console& console) {
     auto input = read_wav(in_path);
     if (!input) return input_error(RENDER, console, input.error());
     if (input->channel_count() > MAX_CHANNELS)
-        return input_error(RENDER, console, "'" + in_path + "' has " + std::to_string(input->channel_count()) +
-                                                " channels; at most " + std::to_string(MAX_CHANNELS) + " can be processed");
+        return input_error(RENDER, console,
+                           "'" + in_path + "' has " + std::to_string(input->channel_count()) + " channels; at most " +
+                               std::to_string(MAX_CHANNELS) + " can be processed");
     // Everything downstream sizes memory from the rate (a delay's ring holds rate × its longest
     // time): a header claiming more than any entry accepts is refused before anything is made.
     if (input->sample_rate > MAX_SAMPLE_RATE)
-        return input_error(RENDER, console, "'" + in_path + "' has a sample rate of " +
-                                                format_number(input->sample_rate) + " Hz; at most " +
-                                                format_number(MAX_SAMPLE_RATE) + " Hz can be processed");
+        return input_error(RENDER, console,
+                           "'" + in_path + "' has a sample rate of " + format_number(input->sample_rate) +
+                               " Hz; at most " + format_number(MAX_SAMPLE_RATE) + " Hz can be processed");
 
     Progress progress(console.err, wants_progress(console.err_is_terminal, input->frames(), input->sample_rate),
                       "rendering");
     Result<Audio> output = fail("nothing rendered");
     if (graph_path) {
         output = render_graph(description, params, *input, static_cast<std::uint32_t>(block), progress);
-        if (!output) return input_error(RENDER, console, (*graph_path == "-" ? "standard input" : *graph_path) + ": " + output.error());
+        if (!output)
+            return input_error(RENDER, console,
+                               (*graph_path == "-" ? "standard input" : *graph_path) + ": " + output.error());
     } else {
         auto kind = identify_module(*plugin_path);
         if (!kind) return input_error(RENDER, console, kind.error());
@@ -104,8 +113,8 @@ int run_render(const Args& args, Console& console) {
     }
     if (auto written = write_wav(out_path, *output); !written) return input_error(RENDER, console, written.error());
     console.out << "wrote " << out_path << ": " << output->frames() << " frames, " << output->channel_count()
-                << (output->channel_count() == 1 ? " channel, " : " channels, ") << text::shortest(static_cast<float>(output->sample_rate))
-                << " Hz, 32-bit float\n";
+                << (output->channel_count() == 1 ? " channel, " : " channels, ")
+                << text::shortest(static_cast<float>(output->sample_rate)) << " Hz, 32-bit float\n";
     return EXIT_OK;
 }
 
@@ -115,38 +124,37 @@ const Command RENDER = {
     .name = "render",
     .summary = "process a WAV file through a plug-in (CLAP or Audio Unit) or a graph description",
     .usage = "loom render IN.wav OUT.wav (--plugin PLUGIN | --graph FILE) [--set NAME=VALUE ...] [--block N]",
-    .help =
-        "Processes IN.wav offline and writes OUT.wav as 32-bit float WAV at the input's rate and\n"
-        "channel count. The output is written to a temporary file beside OUT.wav and renamed\n"
-        "once complete, so a failure never leaves a partial file.\n"
-        "\n"
-        "With --plugin, loom is a plug-in host. PLUGIN is a CLAP module (it exports clap_entry)\n"
-        "or an Audio Unit v2 module (it exports one function whose name ends in Factory); loom\n"
-        "tells which from the file.\n"
-        "A CLAP plug-in: loom creates the module's first plug-in, gives it the file's channel\n"
-        "count through the configurable audio ports when its own differs, activates it at the\n"
-        "file's rate and sends each --set as a parameter value at the start.\n"
-        "An Audio Unit: loom registers the factory, opens an instance, sets the file's rate and\n"
-        "channel count on its input and output and N frames per slice, initializes it, sets\n"
-        "each --set with AudioUnitSetParameter and renders slices of N frames, feeding the file\n"
-        "through a render callback. The same settings give the same samples in both formats.\n"
-        "NAME is a parameter's name (any case) or id; VALUE a number or a display text the\n"
-        "plug-in reads (\"Hard\", \"6 dB\").\n"
-        "\n"
-        "With --graph, the description (FILE, or - for standard input) is compiled against the\n"
-        "--set names as parameters that take any number, and run by loom's own engine.\n"
-        "\n"
-        "Options:\n"
-        "  --plugin PLUGIN    process through this CLAP plug-in or Audio Unit\n"
-        "  --graph FILE       process through this graph description\n"
-        "  --set NAME=VALUE   a parameter value (repeatable)\n"
-        "  --block N          frames per processing block or slice (default 512)\n"
-        "  -h, --help         show this help\n"
-        "\n"
-        "Examples: loom render in.wav out.wav --plugin build/kiln.clap --set drive=12 --set mode=Hard\n"
-        "          loom render in.wav out.wav --plugin build/libkiln_au.so --set drive=12 --set mode=Hard\n"
-        "\n"
-        "Exit status: 0 success, 1 a file, plug-in or description at fault, 2 a wrong command line.\n",
+    .help = "Processes IN.wav offline and writes OUT.wav as 32-bit float WAV at the input's rate and\n"
+            "channel count. The output is written to a temporary file beside OUT.wav and renamed\n"
+            "once complete, so a failure never leaves a partial file.\n"
+            "\n"
+            "With --plugin, loom is a plug-in host. PLUGIN is a CLAP module (it exports clap_entry)\n"
+            "or an Audio Unit v2 module (it exports one function whose name ends in Factory); loom\n"
+            "tells which from the file.\n"
+            "A CLAP plug-in: loom creates the module's first plug-in, gives it the file's channel\n"
+            "count through the configurable audio ports when its own differs, activates it at the\n"
+            "file's rate and sends each --set as a parameter value at the start.\n"
+            "An Audio Unit: loom registers the factory, opens an instance, sets the file's rate and\n"
+            "channel count on its input and output and N frames per slice, initializes it, sets\n"
+            "each --set with AudioUnitSetParameter and renders slices of N frames, feeding the file\n"
+            "through a render callback. The same settings give the same samples in both formats.\n"
+            "NAME is a parameter's name (any case) or id; VALUE a number or a display text the\n"
+            "plug-in reads (\"Hard\", \"6 dB\").\n"
+            "\n"
+            "With --graph, the description (FILE, or - for standard input) is compiled against the\n"
+            "--set names as parameters that take any number, and run by loom's own engine.\n"
+            "\n"
+            "Options:\n"
+            "  --plugin PLUGIN    process through this CLAP plug-in or Audio Unit\n"
+            "  --graph FILE       process through this graph description\n"
+            "  --set NAME=VALUE   a parameter value (repeatable)\n"
+            "  --block N          frames per processing block or slice (default 512)\n"
+            "  -h, --help         show this help\n"
+            "\n"
+            "Examples: loom render in.wav out.wav --plugin build/kiln.clap --set drive=12 --set mode=Hard\n"
+            "          loom render in.wav out.wav --plugin build/libkiln_au.so --set drive=12 --set mode=Hard\n"
+            "\n"
+            "Exit status: 0 success, 1 a file, plug-in or description at fault, 2 a wrong command line.\n",
     .options = OPTIONS,
     .run = run_render,
 };

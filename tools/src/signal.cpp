@@ -9,14 +9,14 @@ namespace {
 
 constexpr double ATTACK_S = 0.020;
 constexpr double RELEASE_S = 0.080;
-constexpr double DECAY_S = 0.6;   // time constant of the gentle decay
-constexpr double SUSTAIN = 0.7;   // the decay levels off at this share of the peak
+constexpr double DECAY_S = 0.6; // time constant of the gentle decay
+constexpr double SUSTAIN = 0.7; // the decay levels off at this share of the peak
 
 constexpr Note NOTES[] = {
-    {55.0, 0.5, 0.0, 1.9},                   // A1
-    {220.0, 0.17, 2.0, 1.9},                 // A3
-    {261.6255653005986, 0.17, 2.0, 1.9},     // C4
-    {329.6275569128699, 0.17, 2.0, 1.9},     // E4
+    {55.0, 0.5, 0.0, 1.9},               // A1
+    {220.0, 0.17, 2.0, 1.9},             // A3
+    {261.6255653005986, 0.17, 2.0, 1.9}, // C4
+    {329.6275569128699, 0.17, 2.0, 1.9}, // E4
 };
 
 // Raised-cosine edges and an exponential decay toward the sustain level.
@@ -39,7 +39,8 @@ Audio test_signal(double sample_rate, std::size_t channels) {
         const double t = static_cast<double>(i) / sample_rate;
         double x = 0.0;
         for (const Note& n : NOTES)
-            x += n.amplitude * envelope(t - n.start_s, n.length_s) * std::sin(2.0 * std::numbers::pi * n.hz * (t - n.start_s));
+            x += n.amplitude * envelope(t - n.start_s, n.length_s) *
+                 std::sin(2.0 * std::numbers::pi * n.hz * (t - n.start_s));
         mono[i] = static_cast<float>(x);
     }
     return Audio{sample_rate, std::vector<std::vector<float>>(channels, mono)};

@@ -60,9 +60,7 @@ std::string escape_xml(std::string_view text) {
     return out;
 }
 
-Svg::Svg(double w, double h, std::string_view background) : width(w), height(h) {
-    rect(0, 0, w, h, background);
-}
+Svg::Svg(double w, double h, std::string_view background) : width(w), height(h) { rect(0, 0, w, h, background); }
 
 void Svg::rect(double x, double y, double w, double h, std::string_view fill, const Stroke* outline, double radius) {
     body += "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(w) + "\" height=\"" + num(h) +

@@ -124,7 +124,8 @@ Result<void> write_wav(const std::string& path, const Audio& audio) {
     const std::string what = "cannot write " + quoted(path) + ": ";
     const std::size_t channels = audio.channel_count();
     if (channels == 0 || channels > INT_MAX) return fail(what + "there are no channels to write");
-    if (!(audio.sample_rate >= 1.0 && audio.sample_rate <= INT_MAX)) return fail(what + "the sample rate is out of range");
+    if (!(audio.sample_rate >= 1.0 && audio.sample_rate <= INT_MAX))
+        return fail(what + "the sample rate is out of range");
 
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);

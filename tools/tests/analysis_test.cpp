@@ -47,7 +47,8 @@ TEST(Analysis, FftOfAnImpulseIsFlatAndOfACosineIsTwoLines) {
     for (const auto& v : impulse) EXPECT_NEAR(std::abs(v - std::complex<double>(1.0, 0.0)), 0.0, 1e-12);
 
     std::vector<std::complex<double>> cosine(64);
-    for (std::size_t i = 0; i < 64; ++i) cosine[i] = std::cos(2.0 * std::numbers::pi * 5.0 * static_cast<double>(i) / 64.0);
+    for (std::size_t i = 0; i < 64; ++i)
+        cosine[i] = std::cos(2.0 * std::numbers::pi * 5.0 * static_cast<double>(i) / 64.0);
     fft(cosine);
     for (std::size_t k = 0; k < 64; ++k) EXPECT_NEAR(std::abs(cosine[k]), k == 5 || k == 59 ? 32.0 : 0.0, 1e-9) << k;
 }
@@ -108,8 +109,8 @@ TEST(Text, TablesAlignByCharactersAndNumbersAreShortest) {
     t.add({"long name", "12"});
     EXPECT_EQ(t.render("  "), "  name       value\n  ±1           0.5\n  long name     12\n");
     EXPECT_EQ(format_number(0.5), "0.5");
-    EXPECT_EQ(format_number(0.1), "0.1");           // not a 32-bit float: the 64-bit form
-    EXPECT_EQ(format_number(double(0.1f)), "0.1");  // a 32-bit float: its own shortest form
+    EXPECT_EQ(format_number(0.1), "0.1");          // not a 32-bit float: the 64-bit form
+    EXPECT_EQ(format_number(double(0.1f)), "0.1"); // a 32-bit float: its own shortest form
     EXPECT_EQ(format_fixed(-0.001, 1), "0.0");
     EXPECT_EQ(escape_xml("a<b & \"c\""), "a&lt;b &amp; &quot;c&quot;");
 }

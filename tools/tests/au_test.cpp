@@ -19,9 +19,9 @@
 namespace {
 
 using loom::test::read_sound;
-using loom::test::test_audio;
 using loom::test::run_loom;
 using loom::test::TempDir;
+using loom::test::test_audio;
 using loom::test::write_sound;
 using Channels = std::vector<std::vector<float>>;
 
@@ -38,37 +38,43 @@ TEST(AuInfo, DescribesKiln) {
     // no latency or tail, and class info whose data is the 44-byte parameter state (12 header
     // bytes plus 4 parameters of one cell, 4 + 4 bytes each).
     const std::string flags = "CF name release, has CF name string, readable, writable";
-    EXPECT_EQ(r.out,
-              std::string(KILN_AU_PATH) + ": Audio Unit v2, factory KilnFactory\n"
-              "\n"
-              "Component, as loom registered it\n"
-              "  name          Kiln\n"
-              "  type          aufx (effect)\n"
-              "  subtype       Kiln\n"
-              "  manufacturer  Loom\n"
-              "\n"
-              "Parameters: 4\n"
-              "   id  name    unit     range                default            flags\n"
-              "    0  Drive   dB       0 to 24              6 (6.00 dB)        " + flags + "\n"
-              "  128  Mode    Indexed  0 to 1 (Soft, Hard)  0 (Soft)           CF name release, values have strings, "
-              "has CF name string, readable, writable\n"
-              "  256  Tone    Hz       200 to 16000         8000 (8000.00 Hz)  CF name release, display logarithmic, "
-              "has CF name string, readable, writable\n"
-              "  384  Bypass  Boolean  0 to 1               0 (Off)            " + flags + "\n"
-              "\n"
-              "Channel configurations: (-1, -1) any count, the same in and out\n"
-              "Stream formats:\n"
-              "  scope   channels  sample rate  format  flags                                  bits  bytes/frame  "
-              "frames/packet  bytes/packet\n"
-              "  input          2     44100 Hz  lpcm    float, packed, non-interleaved (0x29)    32            4  "
-              "            1             4\n"
-              "  output         2     44100 Hz  lpcm    float, packed, non-interleaved (0x29)    32            4  "
-              "            1             4\n"
-              "Maximum frames per slice: 1156\n"
-              "\n"
-              "Latency: 0 s, 0 samples at 44100 Hz (initialized)\n"
-              "Tail: 0 s, 0 samples at 44100 Hz\n"
-              "Class info: 44 bytes of data; keys version, type, subtype, manufacturer, name, data\n");
+    EXPECT_EQ(
+        r.out,
+        std::string(KILN_AU_PATH) +
+            ": Audio Unit v2, factory KilnFactory\n"
+            "\n"
+            "Component, as loom registered it\n"
+            "  name          Kiln\n"
+            "  type          aufx (effect)\n"
+            "  subtype       Kiln\n"
+            "  manufacturer  Loom\n"
+            "\n"
+            "Parameters: 4\n"
+            "   id  name    unit     range                default            flags\n"
+            "    0  Drive   dB       0 to 24              6 (6.00 dB)        " +
+            flags +
+            "\n"
+            "  128  Mode    Indexed  0 to 1 (Soft, Hard)  0 (Soft)           CF name release, values have strings, "
+            "has CF name string, readable, writable\n"
+            "  256  Tone    Hz       200 to 16000         8000 (8000.00 Hz)  CF name release, display logarithmic, "
+            "has CF name string, readable, writable\n"
+            "  384  Bypass  Boolean  0 to 1               0 (Off)            " +
+            flags +
+            "\n"
+            "\n"
+            "Channel configurations: (-1, -1) any count, the same in and out\n"
+            "Stream formats:\n"
+            "  scope   channels  sample rate  format  flags                                  bits  bytes/frame  "
+            "frames/packet  bytes/packet\n"
+            "  input          2     44100 Hz  lpcm    float, packed, non-interleaved (0x29)    32            4  "
+            "            1             4\n"
+            "  output         2     44100 Hz  lpcm    float, packed, non-interleaved (0x29)    32            4  "
+            "            1             4\n"
+            "Maximum frames per slice: 1156\n"
+            "\n"
+            "Latency: 0 s, 0 samples at 44100 Hz (initialized)\n"
+            "Tail: 0 s, 0 samples at 44100 Hz\n"
+            "Class info: 44 bytes of data; keys version, type, subtype, manufacturer, name, data\n");
 }
 
 // The first sample where two signals differ (bit for bit), for a readable failure.
@@ -78,8 +84,8 @@ std::string first_difference(const Channels& a, const Channels& b) {
         if (a[c].size() != b[c].size()) return "lengths differ";
         for (std::size_t i = 0; i < a[c].size(); ++i)
             if (std::memcmp(&a[c][i], &b[c][i], sizeof(float)) != 0)
-                return "channel " + std::to_string(c) + " sample " + std::to_string(i) + ": " + std::to_string(a[c][i]) +
-                       " against " + std::to_string(b[c][i]);
+                return "channel " + std::to_string(c) + " sample " + std::to_string(i) + ": " +
+                       std::to_string(a[c][i]) + " against " + std::to_string(b[c][i]);
     }
     return "";
 }
@@ -99,10 +105,22 @@ void PrintTo(const SameAsClapCase& row, std::ostream* out) { *out << row.name; }
 // outside the ranges (beyond even the float range), mono, stereo and three channels, several
 // rates and slice sizes that do not divide the file or the 32-sample period.
 const SameAsClapCase SAME_AS_CLAP[] = {
-    {"StereoEveryParameter", 2, 48000, FLOAT_WAV, {"--set", "drive=12", "--set", "Mode=Hard", "--set", "256=2000", "--set", "bypass=0"}},
-    {"MonoDisplayTexts", 1, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {"--set", "drive=6 dB", "--set", "mode=Soft", "--set", "Bypass=On"}},
+    {"StereoEveryParameter",
+     2,
+     48000,
+     FLOAT_WAV,
+     {"--set", "drive=12", "--set", "Mode=Hard", "--set", "256=2000", "--set", "bypass=0"}},
+    {"MonoDisplayTexts",
+     1,
+     44100,
+     SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+     {"--set", "drive=6 dB", "--set", "mode=Soft", "--set", "Bypass=On"}},
     {"StereoOddSlices", 2, 48000, FLOAT_WAV, {"--set", "DRIVE=18", "--set", "tone=5000", "--block", "37"}},
-    {"MonoOutOfRange", 1, 22050, FLOAT_WAV, {"--set", "drive=1e39", "--set", "tone=10", "--set", "128=0.6", "--block", "1000"}},
+    {"MonoOutOfRange",
+     1,
+     22050,
+     FLOAT_WAV,
+     {"--set", "drive=1e39", "--set", "tone=10", "--set", "128=0.6", "--block", "1000"}},
     {"ThreeChannelsDefaults", 3, 96000, FLOAT_WAV, {}},
 };
 
@@ -129,7 +147,8 @@ TEST_P(AuRenderSameAsClap, GivesTheSameSamples) {
     ASSERT_EQ(clap.code, 0) << clap.err;
     EXPECT_EQ(au.err, "");
     EXPECT_EQ(au.out, "wrote " + dir.file("au.wav") + ": 20000 frames, " + std::to_string(c.channels) +
-                          (c.channels == 1 ? " channel, " : " channels, ") + std::to_string(c.rate) + " Hz, 32-bit float\n");
+                          (c.channels == 1 ? " channel, " : " channels, ") + std::to_string(c.rate) +
+                          " Hz, 32-bit float\n");
 
     const loom::test::SoundFile through_au = read_sound(dir.file("au.wav"));
     const loom::test::SoundFile through_clap = read_sound(dir.file("clap.wav"));
@@ -148,10 +167,10 @@ TEST(AuRender, TheSettingsChangeTheSound) {
     TempDir dir;
     const Channels audio = test_audio(1, 4000, 48000);
     write_sound(dir.file("in.wav"), audio, 48000, FLOAT_WAV);
-    const auto driven = run_loom({"render", dir.file("in.wav"), dir.file("driven.wav"), "--plugin", KILN_AU_PATH, "--set",
-                                  "drive=24", "--set", "mode=Hard"});
-    const auto bypassed =
-        run_loom({"render", dir.file("in.wav"), dir.file("bypassed.wav"), "--plugin", KILN_AU_PATH, "--set", "bypass=1"});
+    const auto driven = run_loom({"render", dir.file("in.wav"), dir.file("driven.wav"), "--plugin", KILN_AU_PATH,
+                                  "--set", "drive=24", "--set", "mode=Hard"});
+    const auto bypassed = run_loom(
+        {"render", dir.file("in.wav"), dir.file("bypassed.wav"), "--plugin", KILN_AU_PATH, "--set", "bypass=1"});
     ASSERT_EQ(driven.code, 0) << driven.err;
     ASSERT_EQ(bypassed.code, 0) << bypassed.err;
     EXPECT_NE(first_difference(read_sound(dir.file("driven.wav")).channels, audio), "");
@@ -178,7 +197,8 @@ TEST(AuRefusals, OneLineAndNoOutput) {
     const std::string in = dir.file("in.wav"), out = dir.file("out.wav");
     write_sound(in, test_audio(2, 100, 48000), 48000, FLOAT_WAV);
     const std::string missing = dir.file("missing.so");
-    const std::string neither = "'" + sndfile_library() + "' is neither a CLAP plug-in nor an Audio Unit: it exports no "
+    const std::string neither = "'" + sndfile_library() +
+                                "' is neither a CLAP plug-in nor an Audio Unit: it exports no "
                                 "clap_entry and no function whose name ends in Factory";
     const std::string two = std::string("'") + TWO_FACTORIES_PATH +
                             "' exports several functions whose names end in Factory (FirstFactory, SecondFactory): "
@@ -186,6 +206,7 @@ TEST(AuRefusals, OneLineAndNoOutput) {
     const std::string lone = std::string("'") + LONE_FACTORY_PATH +
                              "' has the Audio Unit factory LoneFactory but not the Audio Unit platform: it cannot find "
                              "AudioComponentRegister nor 24 more of its functions";
+    // clang-format off
     const RefusalCase cases[] = {
         {"InfoNeither", {sndfile_library()}, false, 1, "loom info: " + neither},
         {"RenderNeither", {"--plugin", sndfile_library()}, true, 1, "loom render: " + neither},
@@ -202,9 +223,11 @@ TEST(AuRefusals, OneLineAndNoOutput) {
         {"InfiniteValue", {"--plugin", KILN_AU_PATH, "--set", "tone=-inf"}, true, 2,
          "loom render: --set tone=-inf: the value must be a finite number. See 'loom render --help'"},
     };
+    // clang-format on
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args = c.render ? std::vector<std::string>{"render", in, out} : std::vector<std::string>{"info"};
+        std::vector<std::string> args =
+            c.render ? std::vector<std::string>{"render", in, out} : std::vector<std::string>{"info"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const auto r = run_loom(args);
         EXPECT_EQ(r.signal, 0);

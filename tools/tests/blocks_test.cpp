@@ -42,7 +42,8 @@ TEST(Blocks, TheWholeCatalogueInOrder) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out.rfind("# Blocks\n", 0), 0u);
     std::size_t at = 0;
-    for (const char* name : {"gain", "filter", "onepole", "shaper", "dynamics", "delay", "tremolo", "stereo", "harmonic_eq"}) {
+    for (const char* name :
+         {"gain", "filter", "onepole", "shaper", "dynamics", "delay", "tremolo", "stereo", "harmonic_eq"}) {
         const std::size_t found = r.out.find("\n## " + std::string(name) + "\n", at);
         ASSERT_NE(found, std::string::npos) << name;
         at = found + 1;

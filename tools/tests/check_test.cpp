@@ -26,6 +26,7 @@ struct CheckCase {
 // Rows show as their name in test listings.
 void PrintTo(const CheckCase& row, std::ostream* out) { *out << row.name; }
 
+// clang-format off
 const CheckCase BAD_DESCRIPTIONS[] = {
     {"Empty", "", {}, "the graph is not valid JSON: unexpected end of input at byte 0"},
     {"NotAnObject", "[1]", {}, "graph must be an object"},
@@ -60,6 +61,7 @@ const CheckCase BAD_DESCRIPTIONS[] = {
     {"NoParameters", R"({"block":"gain","args":{"gain_db":"drive"}})", {"--params", ""},
      "graph: gain.gain_db: 'drive' is not a parameter, a modulator or a built-in name. The names available are: "},
 };
+// clang-format on
 
 class CheckBad : public ::testing::TestWithParam<CheckCase> {};
 
@@ -79,13 +81,12 @@ TEST(Check, SummarisesKilnAgainstItsOwnParameters) {
     const auto r = run_loom({"check", "-"}, KILN_GRAPH);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out,
-              "graph: chain of 3 (bypass: \"bypass\")\n"
-              "  graph.chain[0]: gain (gain_db: \"drive\")\n"
-              "  graph.chain[1]: shaper (curve: \"mode\")\n"
-              "  graph.chain[2]: onepole (type: \"lowpass\", freq: \"tone\")\n"
-              "parameters: drive, mode, tone, bypass\n"
-              "3 blocks, 0 modulators, latency 0 samples at 48000 Hz\n");
+    EXPECT_EQ(r.out, "graph: chain of 3 (bypass: \"bypass\")\n"
+                     "  graph.chain[0]: gain (gain_db: \"drive\")\n"
+                     "  graph.chain[1]: shaper (curve: \"mode\")\n"
+                     "  graph.chain[2]: onepole (type: \"lowpass\", freq: \"tone\")\n"
+                     "parameters: drive, mode, tone, bypass\n"
+                     "3 blocks, 0 modulators, latency 0 samples at 48000 Hz\n");
 }
 
 TEST(Check, SummarisesBranchesOptionsAndModulators) {
@@ -97,16 +98,15 @@ TEST(Check, SummarisesBranchesOptionsAndModulators) {
     const auto r = run_loom({"check", "-", "--params", "g, tone"}, description);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out,
-              "modulators[0]: lfo (shape: triangle, rate: 0.5)\n"
-              "graph: chain of 3 (mix: 0.5)\n"
-              "  graph.chain[0]: parallel of 2\n"
-              "    graph.chain[0].parallel[0]: gain (gain_db: \"g + lfo\")\n"
-              "    graph.chain[0].parallel[1]: shaper (curve: \"hard\", drive_db: 6, branch gain_db: -6)\n"
-              "  graph.chain[1]: onepole (type: \"highpass\", freq: \"tone\", only: [0])\n"
-              "  graph.chain[2]: empty chain\n"
-              "parameters: g, tone\n"
-              "3 blocks, 1 modulator, latency 0 samples at 48000 Hz\n");
+    EXPECT_EQ(r.out, "modulators[0]: lfo (shape: triangle, rate: 0.5)\n"
+                     "graph: chain of 3 (mix: 0.5)\n"
+                     "  graph.chain[0]: parallel of 2\n"
+                     "    graph.chain[0].parallel[0]: gain (gain_db: \"g + lfo\")\n"
+                     "    graph.chain[0].parallel[1]: shaper (curve: \"hard\", drive_db: 6, branch gain_db: -6)\n"
+                     "  graph.chain[1]: onepole (type: \"highpass\", freq: \"tone\", only: [0])\n"
+                     "  graph.chain[2]: empty chain\n"
+                     "parameters: g, tone\n"
+                     "3 blocks, 1 modulator, latency 0 samples at 48000 Hz\n");
 }
 
 TEST(Check, ReadsAFileByItsPath) {

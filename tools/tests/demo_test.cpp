@@ -25,10 +25,17 @@ TEST(Demo, WritesEveryRenderTheTableAndThePicture) {
     const auto r = run_loom({"demo", out});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const std::vector<std::string> files = {
-        "kiln-hard-12db-bright.wav", "kiln-hard-12db-dark.wav", "kiln-hard-12db.wav", "kiln-hard-24db.wav",
-        "kiln-hard-6db.wav",         "kiln-soft-0db.wav",       "kiln-soft-12db.wav", "kiln-soft-24db.wav",
-        "kiln-soft-6db.wav",         "kiln.svg",                "test-signal.wav"};
+    const std::vector<std::string> files = {"kiln-hard-12db-bright.wav",
+                                            "kiln-hard-12db-dark.wav",
+                                            "kiln-hard-12db.wav",
+                                            "kiln-hard-24db.wav",
+                                            "kiln-hard-6db.wav",
+                                            "kiln-soft-0db.wav",
+                                            "kiln-soft-12db.wav",
+                                            "kiln-soft-24db.wav",
+                                            "kiln-soft-6db.wav",
+                                            "kiln.svg",
+                                            "test-signal.wav"};
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(out)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -58,7 +65,8 @@ TEST(Demo, WritesEveryRenderTheTableAndThePicture) {
 
     std::ifstream svg_file(out + "/kiln.svg");
     const std::string svg{std::istreambuf_iterator<char>(svg_file), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+    EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"", 0),
+              0u);
     EXPECT_TRUE(svg.ends_with("</svg>\n"));
     for (const char* title : {"Kiln: what the saturator does", "Soft: the tanh curve", "Hard: the clipper",
                               "Spectrum of the bass note", "Spectrum of the chord"})

@@ -19,9 +19,9 @@
 namespace {
 
 using loom::test::read_sound;
-using loom::test::test_audio;
 using loom::test::run_loom;
 using loom::test::TempDir;
+using loom::test::test_audio;
 using loom::test::write_sound;
 using Channels = std::vector<std::vector<float>>;
 
@@ -56,8 +56,8 @@ std::string first_difference(const Channels& a, const Channels& b, float toleran
         for (std::size_t i = 0; i < a[c].size(); ++i)
             if (a[c][i] != b[c][i] && !(std::fabs(a[c][i] - b[c][i]) <= tolerance) &&
                 !(std::isnan(a[c][i]) && std::isnan(b[c][i])))
-                return "channel " + std::to_string(c) + " sample " + std::to_string(i) + ": " + std::to_string(a[c][i]) +
-                       " against " + std::to_string(b[c][i]);
+                return "channel " + std::to_string(c) + " sample " + std::to_string(i) + ": " +
+                       std::to_string(a[c][i]) + " against " + std::to_string(b[c][i]);
     }
     return "";
 }
@@ -101,7 +101,8 @@ TEST_F(RenderTest, TheBlockSizeDoesNotChangeTheSound) {
     const Channels expected = kiln_direct(audio, 48000.0f, 18.0f, 0.0f, 5000.0f, 0.0f, 512);
     for (const char* block : {"1", "37", "512", "1048576"}) {
         SCOPED_TRACE(block);
-        const auto r = render({"--plugin", KILN_CLAP_PATH, "--set", "drive=18", "--set", "tone=5000", "--block", block});
+        const auto r =
+            render({"--plugin", KILN_CLAP_PATH, "--set", "drive=18", "--set", "tone=5000", "--block", block});
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(first_difference(read_sound(out).channels, expected), "");
     }
@@ -155,10 +156,9 @@ std::vector<float> graph_model(const std::vector<float>& x, float g, float tone,
     return y;
 }
 
-constexpr char GRAPH[] =
-    R"({"chain":[{"parallel":[{"node":{"block":"gain","args":{"gain_db":"g"}}},)"
-    R"({"node":{"block":"shaper","args":{"curve":"tanh","drive_db":6}},"gain_db":-6}]},)"
-    R"({"block":"onepole","args":{"type":"lowpass","freq":"tone"}}]})";
+constexpr char GRAPH[] = R"({"chain":[{"parallel":[{"node":{"block":"gain","args":{"gain_db":"g"}}},)"
+                         R"({"node":{"block":"shaper","args":{"curve":"tanh","drive_db":6}},"gain_db":-6}]},)"
+                         R"({"block":"onepole","args":{"type":"lowpass","freq":"tone"}}]})";
 
 TEST_F(RenderTest, ThroughAGraphOfSeveralBlocks) {
     const Channels audio = test_audio(1, 30000, 48000.0);
@@ -204,6 +204,7 @@ std::string replaced(std::string text, const std::string& in, const std::string&
 
 TEST_F(RenderTest, FailuresLeaveNoFileBehind) {
     const std::string riff_header("RIFF\x24\x00\x00\x00WAVEfmt ", 16);
+    // clang-format off
     const FailureCase cases[] = {
         {"MissingInput", "", {"--plugin", KILN_CLAP_PATH}, 1, "loom render: cannot read 'IN': No such file or directory"},
         {"NotASoundFile", "hello, I am text", {"--plugin", KILN_CLAP_PATH}, 1,
@@ -221,13 +222,16 @@ TEST_F(RenderTest, FailuresLeaveNoFileBehind) {
         {"MissingGraph", "good", {"--graph", "/nonexistent/graph.json"}, 1,
          "loom render: cannot read '/nonexistent/graph.json': No such file or directory"},
     };
+    // clang-format on
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir here;
         in = here.file("in.wav");
         out = here.file("out.wav");
-        if (c.input_bytes == "good") write_sound(in, test_audio(2, 1000, 48000.0), 48000, FLOAT_WAV);
-        else if (!c.input_bytes.empty()) loom::test::write_bytes(in, c.input_bytes);
+        if (c.input_bytes == "good")
+            write_sound(in, test_audio(2, 1000, 48000.0), 48000, FLOAT_WAV);
+        else if (!c.input_bytes.empty())
+            loom::test::write_bytes(in, c.input_bytes);
         const auto r = render(c.options);
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.code, c.code);
@@ -274,10 +278,11 @@ TEST_F(RenderTest, RatesAbove768kHzAreRefusedBeforeAnythingIsSized) {
     // A stereo file claiming 1 GHz: a delay sized from it would ask for gigabytes per channel.
     write_sound(in, Channels(2, std::vector<float>(10, 0.25f)), 1000000000, FLOAT_WAV);
     loom::test::write_bytes(dir.file("echo.json"), R"({"block":"delay","args":{"time_ms":100}})");
-    const std::string refused = "loom render: '" + in + "' has a sample rate of 1000000000 Hz; at most 768000 Hz can be processed\n";
+    const std::string refused =
+        "loom render: '" + in + "' has a sample rate of 1000000000 Hz; at most 768000 Hz can be processed\n";
     for (const std::vector<std::string>& how :
-         {std::vector<std::string>{"--graph", dir.file("echo.json")}, std::vector<std::string>{"--plugin", KILN_CLAP_PATH},
-          std::vector<std::string>{"--plugin", KILN_AU_PATH}}) {
+         {std::vector<std::string>{"--graph", dir.file("echo.json")},
+          std::vector<std::string>{"--plugin", KILN_CLAP_PATH}, std::vector<std::string>{"--plugin", KILN_AU_PATH}}) {
         const auto r = render(how);
         EXPECT_EQ(r.code, 1) << how[1];
         EXPECT_EQ(r.err, refused) << how[1];

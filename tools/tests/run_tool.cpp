@@ -71,15 +71,18 @@ ToolRun run_loom(const std::vector<std::string>& args, const std::string& input)
             if (r > 0) {
                 (fds[i].fd == out[0] ? run.out : run.err).append(buffer, static_cast<std::size_t>(r));
             } else if (r == 0 || errno != EINTR) {
-                if (fds[i].fd == out[0]) out_open = false;
-                else err_open = false;
+                if (fds[i].fd == out[0])
+                    out_open = false;
+                else
+                    err_open = false;
             }
         }
     }
     ::close(out[0]);
     ::close(err[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     return run;

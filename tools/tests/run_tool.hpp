@@ -8,8 +8,8 @@
 namespace loom::test {
 
 struct ToolRun {
-    int code = -1;         // the exit code; -1 when a signal ended the process
-    int signal = 0;        // the signal that ended it, 0 when it exited
+    int code = -1;  // the exit code; -1 when a signal ended the process
+    int signal = 0; // the signal that ended it, 0 when it exited
     std::string out;
     std::string err;
 };

@@ -13,7 +13,8 @@
 
 namespace loom::test {
 
-void write_sound(const std::string& path, const std::vector<std::vector<float>>& channels, int sample_rate, int format) {
+void write_sound(const std::string& path, const std::vector<std::vector<float>>& channels, int sample_rate,
+                 int format) {
     SF_INFO info{};
     info.samplerate = sample_rate;
     info.channels = static_cast<int>(channels.size());
@@ -76,8 +77,9 @@ std::vector<std::vector<float>> test_audio(std::size_t channels, std::size_t fra
     for (std::size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / rate;
         const double sweep = 0.7 * std::sin(2.0 * std::numbers::pi * (60.0 * t + 900.0 * t * t));
-        const double chord = 0.3 * (std::sin(2.0 * std::numbers::pi * 220.0 * t) + std::sin(2.0 * std::numbers::pi * 277.2 * t) +
-                                    std::sin(2.0 * std::numbers::pi * 329.6 * t));
+        const double chord =
+            0.3 * (std::sin(2.0 * std::numbers::pi * 220.0 * t) + std::sin(2.0 * std::numbers::pi * 277.2 * t) +
+                   std::sin(2.0 * std::numbers::pi * 329.6 * t));
         for (std::size_t c = 0; c < channels; ++c) out[c][i] = static_cast<float>(c % 2 == 0 ? sweep : chord);
     }
     return out;

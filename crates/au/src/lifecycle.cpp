@@ -20,9 +20,8 @@ void read_latency_and_tail(Instance& unit) noexcept {
 void prepare(Instance& unit) {
     const std::uint32_t n = unit.output_channels;
     unit.param_set.set_channels(n);
-    unit.inner->prepare(PrepareContext{.max_frames = unit.max_frames,
-                                       .sample_rate = static_cast<float>(unit.sample_rate),
-                                       .channels = n});
+    unit.inner->prepare(PrepareContext{
+        .max_frames = unit.max_frames, .sample_rate = static_cast<float>(unit.sample_rate), .channels = n});
     read_latency_and_tail(unit);
 }
 
@@ -46,7 +45,8 @@ std::uint32_t default_channel_count(Bounds b) noexcept { return b.min <= 2 && 2 
 
 Instance::Instance(const AudioComponentDescription& d, std::unique_ptr<Inner> plugin)
     : description(d), inner(std::move(plugin)), param_set(inner->params()) {
-    interface = AudioComponentPlugInInterface{.Open = au_open, .Close = au_close, .Lookup = au_lookup, .reserved = nullptr};
+    interface =
+        AudioComponentPlugInInterface{.Open = au_open, .Close = au_close, .Lookup = au_lookup, .reserved = nullptr};
     const Bounds b = bounds(inner->layout());
     min_channels = b.min;
     max_channels = b.max;

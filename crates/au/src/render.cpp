@@ -41,8 +41,8 @@ std::optional<T> try_copy(const Guarded<std::optional<T>>& guarded) noexcept {
 // procedure appends are first called in the next pass, and entries it removes are still
 // called in this one and dropped at its end, without allocating. A null procedure stays on
 // the list (the host may remove it) but is never called.
-void run_notifies(Instance& unit, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time_stamp,
-                  UInt32 frames, AudioBufferList* data, AudioUnitRenderActionFlags bit) noexcept {
+void run_notifies(Instance& unit, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time_stamp, UInt32 frames,
+                  AudioBufferList* data, AudioUnitRenderActionFlags bit) noexcept {
     Instance::Notifies& notifies = unit.notifies;
     if (notifies.size.load(std::memory_order_acquire) == 0) return;
     const std::unique_lock lock(notifies.mutex, std::try_to_lock);
@@ -114,8 +114,8 @@ void deliver_midi(Instance& unit, UInt32 frames) noexcept {
 
 // [audio-thread] Pulls the input into the buffer list: zeros for an instrument, else from the
 // upstream unit, else from the render callback. A busy route counts as absent.
-OSStatus pull_input(Instance& unit, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time_stamp,
-                    UInt32 frames, AudioBufferList* data) noexcept {
+OSStatus pull_input(Instance& unit, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time_stamp, UInt32 frames,
+                    AudioBufferList* data) noexcept {
     const std::optional<Connection> connection = try_copy(unit.connection);
     const std::optional<RenderInput> input = try_copy(unit.render_input);
     if (unit.instrument) {

@@ -19,9 +19,7 @@ using namespace loom::test;
 using loom::au::Bounds;
 using loom::au::Instance;
 
-TEST(Factory, NullDescriptionBuildsNothing) {
-    EXPECT_EQ(loom::au::factory<TestEffect>(nullptr), nullptr);
-}
+TEST(Factory, NullDescriptionBuildsNothing) { EXPECT_EQ(loom::au::factory<TestEffect>(nullptr), nullptr); }
 
 TEST(Factory, InterfaceIsTheFirstMemberAndSelf) {
     OpenUnit<TestEffect> unit;
@@ -105,9 +103,9 @@ TEST(Lookup, ServesExactlyTheListedSelectors) {
         SCOPED_TRACE(row.selector);
         EXPECT_EQ(loom::au::au_lookup(row.selector), row.method);
     }
-    for (const SInt16 selector : {SInt16{0}, SInt16{8}, SInt16{12}, SInt16{13}, SInt16{19}, SInt16{20},
-                                  SInt16{21}, SInt16{22}, SInt16{256}, SInt16{259}, SInt16{263}, SInt16{513},
-                                  SInt16{514}, SInt16{-1}, SInt16{-32768}, SInt16{32767}}) {
+    for (const SInt16 selector :
+         {SInt16{0}, SInt16{8}, SInt16{12}, SInt16{13}, SInt16{19}, SInt16{20}, SInt16{21}, SInt16{22}, SInt16{256},
+          SInt16{259}, SInt16{263}, SInt16{513}, SInt16{514}, SInt16{-1}, SInt16{-32768}, SInt16{32767}}) {
         SCOPED_TRACE(selector);
         EXPECT_EQ(loom::au::au_lookup(selector), nullptr);
     }
@@ -187,8 +185,8 @@ TEST(Initialize, RefusesMismatchedOrOutOfBoundsChannelsOfAnEffect) {
         const char* name;
         std::uint32_t in, out;
     };
-    for (const Row row : {Row{"OneInTwoOut", 1, 2}, Row{"TwoInOneOut", 2, 1}, Row{"Zero", 0, 0},
-                          Row{"AboveMax", 65, 65}}) {
+    for (const Row row :
+         {Row{"OneInTwoOut", 1, 2}, Row{"TwoInOneOut", 2, 1}, Row{"Zero", 0, 0}, Row{"AboveMax", 65, 65}}) {
         SCOPED_TRACE(row.name);
         OpenUnit<TestEffect> unit;
         unit.instance().input_channels = row.in;

@@ -388,8 +388,7 @@ const FormatCase FORMATS[] = {
     {"Rate768kHz", [](AudioStreamBasicDescription& f) { f.mSampleRate = 768000.0; }, noErr},
     {"RateAbove768kHz", [](AudioStreamBasicDescription& f) { f.mSampleRate = 768000.0625; },
      kAudioUnitErr_FormatNotSupported},
-    {"RateOneGigahertz", [](AudioStreamBasicDescription& f) { f.mSampleRate = 1e9; },
-     kAudioUnitErr_FormatNotSupported},
+    {"RateOneGigahertz", [](AudioStreamBasicDescription& f) { f.mSampleRate = 1e9; }, kAudioUnitErr_FormatNotSupported},
 };
 
 class StreamFormat : public ::testing::TestWithParam<FormatCase> {};
@@ -493,9 +492,9 @@ TEST(InitializedUnit, RefusesFormatRateAndFramesButTakesBypass) {
 
 TEST(SampleRateWrite, RefusesRatesThatAreNotPositiveOrAbove768kHz) {
     OpenUnit<TestEffect> unit;
-    for (const Float64 rate : {0.0, -0.0, -48000.0, std::numeric_limits<double>::infinity(),
-                               -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
-                               std::nextafter(768000.0, 1e300), 1e9, 1e300}) {
+    for (const Float64 rate :
+         {0.0, -0.0, -48000.0, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::quiet_NaN(), std::nextafter(768000.0, 1e300), 1e9, 1e300}) {
         SCOPED_TRACE(rate);
         EXPECT_EQ(set_property(unit, kAudioUnitProperty_SampleRate, I, 0, rate), kAudioUnitErr_InvalidPropertyValue);
         EXPECT_EQ(get_property<Float64>(unit, kAudioUnitProperty_SampleRate, I, 0).value, 44100.0);

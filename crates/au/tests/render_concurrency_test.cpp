@@ -136,9 +136,9 @@ TEST(RenderConcurrency, HostThreadsRaceTheAudioThread) {
                       noErr);
             CFRelease(info);
             AUPreset preset{.presetNumber = i, .presetName = nullptr};
-            EXPECT_EQ(set(unit.self(), kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &preset,
-                          sizeof preset),
-                      noErr);
+            EXPECT_EQ(
+                set(unit.self(), kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &preset, sizeof preset),
+                noErr);
             size = sizeof preset;
             EXPECT_EQ(get(unit.self(), kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &preset, &size),
                       noErr);
@@ -161,7 +161,7 @@ TEST(RenderConcurrency, HostThreadsRaceTheAudioThread) {
     ASSERT_EQ(host.render(nullptr, nullptr, 0, 64, buffers.list()), noErr);
     EXPECT_TRUE(unit.instance().pending_params.value.empty());
     EXPECT_EQ(unit.instance().notifies.value.size(), 1u); // the returning notification alone
-    EXPECT_EQ(log.count, 2u);                              // before and after the slice
+    EXPECT_EQ(log.count, 2u);                             // before and after the slice
     EXPECT_EQ(AudioComponentInstanceDispose(upstream), noErr);
 }
 

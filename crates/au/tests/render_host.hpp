@@ -29,9 +29,8 @@ public:
         AudioBufferList* l = list();
         l->mNumberBuffers = channels;
         for (std::uint32_t c = 0; c < channels; ++c)
-            l->mBuffers[c] = AudioBuffer{.mNumberChannels = 2,
-                                         .mDataByteSize = 0,
-                                         .mData = null_data ? nullptr : storage[c].data()};
+            l->mBuffers[c] =
+                AudioBuffer{.mNumberChannels = 2, .mDataByteSize = 0, .mData = null_data ? nullptr : storage[c].data()};
     }
 
     AudioBufferList* list() noexcept { return reinterpret_cast<AudioBufferList*>(words.data()); }
@@ -59,8 +58,8 @@ struct InputSource {
     UInt32 frames = 0;
     AudioBufferList* data = nullptr;
 
-    static OSStatus proc(void* ref_con, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time_stamp,
-                         UInt32 bus, UInt32 frames, AudioBufferList* data) {
+    static OSStatus proc(void* ref_con, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time_stamp, UInt32 bus,
+                         UInt32 frames, AudioBufferList* data) {
         auto& source = *static_cast<InputSource*>(ref_con);
         ++source.calls;
         source.flags = flags;
@@ -109,8 +108,8 @@ struct Watcher {
     const void* context = nullptr; // for `then`
     int acted = 0;                 // for `then`
 
-    static OSStatus proc(void* ref_con, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time_stamp,
-                         UInt32 bus, UInt32 frames, AudioBufferList* data) {
+    static OSStatus proc(void* ref_con, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time_stamp, UInt32 bus,
+                         UInt32 frames, AudioBufferList* data) {
         auto& w = *static_cast<Watcher*>(ref_con);
         if (w.log != nullptr && w.log->count < w.log->calls.size())
             w.log->calls[w.log->count++] = {w.id, *flags, flags, time_stamp, bus, frames, data};
@@ -126,14 +125,16 @@ template <Plugin P>
 struct Host {
     explicit Host(const OpenUnit<P>& u) : unit(u) {}
 
-    OSStatus initialize() const { return unit.template method<AudioUnitInitializeProc>(kAudioUnitInitializeSelect)(unit.self()); }
+    OSStatus initialize() const {
+        return unit.template method<AudioUnitInitializeProc>(kAudioUnitInitializeSelect)(unit.self());
+    }
     OSStatus render(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time_stamp, UInt32 bus, UInt32 frames,
                     AudioBufferList* data) const {
         return render_method(unit.self(), flags, time_stamp, bus, frames, data);
     }
     OSStatus set(AudioUnitPropertyID id, AudioUnitScope scope, const void* data, UInt32 size) const {
         return unit.template method<AudioUnitSetPropertyProc>(kAudioUnitSetPropertySelect)(unit.self(), id, scope, 0,
-                                                                                          data, size);
+                                                                                           data, size);
     }
     OSStatus set_render_callback(AURenderCallback proc, void* ref_con) const {
         const AURenderCallbackStruct callback{.inputProc = proc, .inputProcRefCon = ref_con};
@@ -141,7 +142,8 @@ struct Host {
     }
     OSStatus set_input(InputSource& source) const { return set_render_callback(InputSource::proc, &source); }
     OSStatus set_connection(AudioUnit source, UInt32 output) const {
-        const AudioUnitConnection connection{.sourceAudioUnit = source, .sourceOutputNumber = output, .destInputNumber = 0};
+        const AudioUnitConnection connection{
+            .sourceAudioUnit = source, .sourceOutputNumber = output, .destInputNumber = 0};
         return set(kAudioUnitProperty_MakeConnection, kAudioUnitScope_Input, &connection, sizeof connection);
     }
     OSStatus set_host_callbacks(const HostCallbackInfo& info) const {
@@ -152,14 +154,13 @@ struct Host {
         return set(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, &value, sizeof value);
     }
     OSStatus set_parameter(AudioUnitParameterID id, float value) const {
-        return unit.template method<AudioUnitSetParameterProc>(kAudioUnitSetParameterSelect)(unit.self(), id,
-                                                                                            kAudioUnitScope_Global, 0,
-                                                                                            value, 0);
+        return unit.template method<AudioUnitSetParameterProc>(kAudioUnitSetParameterSelect)(
+            unit.self(), id, kAudioUnitScope_Global, 0, value, 0);
     }
     float parameter(AudioUnitParameterID id) const {
         float value = -1000.0f;
-        unit.template method<AudioUnitGetParameterProc>(kAudioUnitGetParameterSelect)(unit.self(), id,
-                                                                                      kAudioUnitScope_Global, 0, &value);
+        unit.template method<AudioUnitGetParameterProc>(kAudioUnitGetParameterSelect)(
+            unit.self(), id, kAudioUnitScope_Global, 0, &value);
         return value;
     }
     OSStatus schedule(AudioUnitParameterID id, float value) const {
@@ -169,20 +170,20 @@ struct Host {
         event.eventType = kParameterEvent_Immediate;
         event.eventValues.immediate.value = value;
         return unit.template method<AudioUnitScheduleParametersProc>(kAudioUnitScheduleParametersSelect)(unit.self(),
-                                                                                                        &event, 1);
+                                                                                                         &event, 1);
     }
     OSStatus midi(UInt32 status, UInt32 data1, UInt32 data2, UInt32 offset) const {
         return unit.template method<MusicDeviceMIDIEventProc>(kMusicDeviceMIDIEventSelect)(unit.self(), status, data1,
-                                                                                          data2, offset);
+                                                                                           data2, offset);
     }
     OSStatus add_notify(AURenderCallback proc, void* ref_con) const {
         return unit.template method<AudioUnitAddRenderNotifyProc>(kAudioUnitAddRenderNotifySelect)(unit.self(), proc,
-                                                                                                  ref_con);
+                                                                                                   ref_con);
     }
     OSStatus add_notify(Watcher& watcher) const { return add_notify(Watcher::proc, &watcher); }
     OSStatus remove_notify(AURenderCallback proc, void* ref_con) const {
-        return unit.template method<AudioUnitRemoveRenderNotifyProc>(kAudioUnitRemoveRenderNotifySelect)(
-            unit.self(), proc, ref_con);
+        return unit.template method<AudioUnitRemoveRenderNotifyProc>(kAudioUnitRemoveRenderNotifySelect)(unit.self(),
+                                                                                                         proc, ref_con);
     }
     OSStatus remove_notify(Watcher& watcher) const { return remove_notify(Watcher::proc, &watcher); }
 

@@ -24,9 +24,7 @@ struct NotifyScene {
         EXPECT_EQ(host.set_input(source), noErr);
     }
     // One render of 16 frames.
-    void render() {
-        ASSERT_EQ(host.render(nullptr, nullptr, 0, 16, buffers.list()), noErr);
-    }
+    void render() { ASSERT_EQ(host.render(nullptr, nullptr, 0, 16, buffers.list()), noErr); }
     // The calls so far, in order: the watcher and "pre" or "post" each, as "1pre 2pre 1post".
     std::string calls() const {
         std::string out;
@@ -98,9 +96,9 @@ TEST(RenderNotify, EachCallSeesItsBitAndWhatEarlierCallsLeft) {
     // OutputIsSilence set before the slice is cleared by render; the pre-render bit is gone by
     // the post-render calls; the other bits a notification set stay.
     const AudioUnitRenderActionFlags seen[][2] = {{1, HOST_BIT | PRE},
-                                                   {2, HOST_BIT | PRE | SILENCE | OWN_BIT},
-                                                   {1, HOST_BIT | OWN_BIT | POST},
-                                                   {2, HOST_BIT | OWN_BIT | POST}};
+                                                  {2, HOST_BIT | PRE | SILENCE | OWN_BIT},
+                                                  {1, HOST_BIT | OWN_BIT | POST},
+                                                  {2, HOST_BIT | OWN_BIT | POST}};
     ASSERT_EQ(s.log.count, 4u);
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);

@@ -315,6 +315,7 @@ struct ContextCase {
 
 constexpr OSStatus CANNOT = kAudioUnitErr_CannotDoInCurrentContext;
 
+// clang-format off
 const ContextCase CONTEXTS[] = {
     {"NoSampleTimeNoCallbacks", time_stamp(500.0, kAudioTimeStampHostTimeValid), false, false, {}, {}, {}, false},
     {"SampleTime", time_stamp(4096.0, kAudioTimeStampSampleTimeValid), false, false, {}, 4096.0, {}, false},
@@ -329,6 +330,7 @@ const ContextCase CONTEXTS[] = {
     {"TransportAndTempo", time_stamp(1.0), true, true, {.playing = 1, .sample = 96000.0, .tempo = 90.5}, 96000.0,
      90.5, true},
 };
+// clang-format on
 
 class RenderContext : public ::testing::TestWithParam<ContextCase> {};
 
@@ -559,8 +561,8 @@ TEST(RenderUpstream, AHostRendersAChainThroughThePlatform) {
     const PlatformUnit upstream(source_component());
     AudioUnit unit = nullptr;
     ASSERT_EQ(AudioComponentInstanceNew(effect, &unit), noErr);
-    const AudioUnitConnection connection{.sourceAudioUnit = upstream.handle, .sourceOutputNumber = 0,
-                                         .destInputNumber = 0};
+    const AudioUnitConnection connection{
+        .sourceAudioUnit = upstream.handle, .sourceOutputNumber = 0, .destInputNumber = 0};
     ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_MakeConnection, kAudioUnitScope_Input, 0, &connection,
                                    sizeof connection),
               noErr);

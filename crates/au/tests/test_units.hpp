@@ -30,6 +30,7 @@ namespace loom::test {
 
 inline constexpr std::array<std::string_view, 2> TEST_MODES = {"Clean", "Dirty"};
 
+// clang-format off
 inline constexpr std::array<ParamInfo, 5> TEST_PARAMS = {{
     {.id = "gain", .name = "Gain", .unit = "dB", .min = -60.0f, .max = 12.0f, .default_value = 0.0f,
      .kind = ParamKind::Float, .per_channel = true},
@@ -41,6 +42,7 @@ inline constexpr std::array<ParamInfo, 5> TEST_PARAMS = {{
     {.id = "level", .name = "Level", .unit = "dB", .min = -120.0f, .max = 0.0f, .default_value = -120.0f,
      .kind = ParamKind::ReadOnly},
 }};
+// clang-format on
 
 struct ReceivedMidi {
     std::uint8_t status = 0;
@@ -119,12 +121,11 @@ using TestEffect = TestUnit<1, 64, false>;
 using TestInstrument = TestUnit<1, 64, true>;
 
 // The component description the tests open their units with.
-inline constexpr AudioComponentDescription TEST_DESCRIPTION = {
-    .componentType = 0x61756678,         // 'aufx'
-    .componentSubType = 0x54657374,      // 'Test'
-    .componentManufacturer = 0x4C6F6F6D, // 'Loom'
-    .componentFlags = 0,
-    .componentFlagsMask = 0};
+inline constexpr AudioComponentDescription TEST_DESCRIPTION = {.componentType = 0x61756678,         // 'aufx'
+                                                               .componentSubType = 0x54657374,      // 'Test'
+                                                               .componentManufacturer = 0x4C6F6F6D, // 'Loom'
+                                                               .componentFlags = 0,
+                                                               .componentFlagsMask = 0};
 
 // A unit of plug-in type P opened as a component manager does: the factory, then `Open` with
 // a made-up handle; closed through `Close` when it goes.

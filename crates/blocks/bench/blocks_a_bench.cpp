@@ -24,9 +24,7 @@ void FilterLowPassSweeping(benchmark::State& state) {
 }
 BENCHMARK(FilterLowPassSweeping)->DenseRange(0, 3);
 
-void FilterPeakSteady(benchmark::State& state) {
-    run_periods(state, "filter", {4.0f, 2000.0f, 1.5f, 6.0f, 0.0f});
-}
+void FilterPeakSteady(benchmark::State& state) { run_periods(state, "filter", {4.0f, 2000.0f, 1.5f, 6.0f, 0.0f}); }
 BENCHMARK(FilterPeakSteady);
 
 void FilterHighShelfGliding(benchmark::State& state) {
@@ -56,9 +54,7 @@ void HarmonicEqGliding(benchmark::State& state) {
 BENCHMARK(HarmonicEqGliding);
 
 // The defaults: no band is active.
-void HarmonicEqIdle(benchmark::State& state) {
-    run_periods(state, "harmonic_eq", harmonic_args(110.0f, 8.0f, 0.0f));
-}
+void HarmonicEqIdle(benchmark::State& state) { run_periods(state, "harmonic_eq", harmonic_args(110.0f, 8.0f, 0.0f)); }
 BENCHMARK(HarmonicEqIdle);
 
 // Argument: the mode, 0 width to 4 swap.

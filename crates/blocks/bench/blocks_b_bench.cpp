@@ -26,7 +26,7 @@ BENCHMARK(DelayEcho);
 
 void DelayChorusGliding(benchmark::State& state) {
     run_periods(state, "delay", {20.0f, 0.0f, 8000.0f, 0.0f, 3.0f, 0.8f, 2000.0f},
-        {23.0f, 0.0f, 8000.0f, 0.0f, 3.0f, 0.8f, 2000.0f});
+                {23.0f, 0.0f, 8000.0f, 0.0f, 3.0f, 0.8f, 2000.0f});
 }
 BENCHMARK(DelayChorusGliding);
 
@@ -39,13 +39,14 @@ BENCHMARK(DelayPingPong);
 // auto_makeup, detector, sidechain_hpf_hz, link, lookahead_ms, range_db.
 
 void DynamicsCompressorPeak(benchmark::State& state) {
-    run_periods(state, "dynamics", {0.0f, -18.0f, 4.0f, 6.0f, 10.0f, 120.0f, 0.0f, 0.0f, 0.0f, 10.0f, 1.0f, 0.0f, 80.0f});
+    run_periods(state, "dynamics",
+                {0.0f, -18.0f, 4.0f, 6.0f, 10.0f, 120.0f, 0.0f, 0.0f, 0.0f, 10.0f, 1.0f, 0.0f, 80.0f});
 }
 BENCHMARK(DynamicsCompressorPeak);
 
 void DynamicsRmsFilteredLookahead(benchmark::State& state) {
     run_periods(state, "dynamics", {0.0f, -24.0f, 3.0f, 6.0f, 5.0f, 80.0f, 0.0f, 1.0f, 1.0f, 100.0f, 0.5f, 5.0f, 80.0f},
-        {0.0f, -20.0f, 3.0f, 6.0f, 5.0f, 80.0f, 0.0f, 1.0f, 1.0f, 150.0f, 0.5f, 5.0f, 80.0f});
+                {0.0f, -20.0f, 3.0f, 6.0f, 5.0f, 80.0f, 0.0f, 1.0f, 1.0f, 150.0f, 0.5f, 5.0f, 80.0f});
 }
 BENCHMARK(DynamicsRmsFilteredLookahead);
 

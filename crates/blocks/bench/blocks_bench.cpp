@@ -16,14 +16,10 @@ namespace {
 
 using loom::test::run_periods;
 
-void GainSteady(benchmark::State& state) {
-    run_periods(state, "gain", {-6.0f, 0.3f, 0.0f});
-}
+void GainSteady(benchmark::State& state) { run_periods(state, "gain", {-6.0f, 0.3f, 0.0f}); }
 BENCHMARK(GainSteady);
 
-void GainGliding(benchmark::State& state) {
-    run_periods(state, "gain", {-6.0f, 0.3f, 0.0f}, {3.0f, -0.4f, 1.0f});
-}
+void GainGliding(benchmark::State& state) { run_periods(state, "gain", {-6.0f, 0.3f, 0.0f}, {3.0f, -0.4f, 1.0f}); }
 BENCHMARK(GainGliding);
 
 // Argument: the curve index.
@@ -33,14 +29,10 @@ void ShaperGliding(benchmark::State& state) {
 }
 BENCHMARK(ShaperGliding)->DenseRange(0, 4);
 
-void ShaperSteady(benchmark::State& state) {
-    run_periods(state, "shaper", {0.0f, 12.0f, 0.1f, -6.0f});
-}
+void ShaperSteady(benchmark::State& state) { run_periods(state, "shaper", {0.0f, 12.0f, 0.1f, -6.0f}); }
 BENCHMARK(ShaperSteady);
 
-void OnePoleSweeping(benchmark::State& state) {
-    run_periods(state, "onepole", {0.0f, 800.0f}, {0.0f, 6000.0f});
-}
+void OnePoleSweeping(benchmark::State& state) { run_periods(state, "onepole", {0.0f, 800.0f}, {0.0f, 6000.0f}); }
 BENCHMARK(OnePoleSweeping);
 
 } // namespace

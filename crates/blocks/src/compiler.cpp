@@ -13,10 +13,14 @@ namespace loom {
 namespace {
 
 // The bindings that are not block arguments are compiled against these descriptors.
-constexpr ArgInfo RATE{.name = "rate", .unit = "Hz", .doc = "How many cycles each second.",
-                       .min = 0.001f, .max = 200.0f, .default_value = 1.0f};
-constexpr ArgInfo BRANCH_GAIN{.name = "gain_db", .unit = "dB", .doc = "", .min = -96.0f, .max = 48.0f,
-                              .default_value = 0.0f};
+constexpr ArgInfo RATE{.name = "rate",
+                       .unit = "Hz",
+                       .doc = "How many cycles each second.",
+                       .min = 0.001f,
+                       .max = 200.0f,
+                       .default_value = 1.0f};
+constexpr ArgInfo BRANCH_GAIN{
+    .name = "gain_db", .unit = "dB", .doc = "", .min = -96.0f, .max = 48.0f, .default_value = 0.0f};
 constexpr ArgInfo VALUE{.name = "value", .unit = "", .doc = "", .min = 0.0f, .max = 1.0f, .default_value = 0.0f};
 
 constexpr std::string_view SHAPES[] = {"sine", "triangle", "saw", "square", "random"};
@@ -102,8 +106,8 @@ Result<Arg> compile_arg(const ArgValue& value, const ArgInfo& info, const Compil
         if (info.choices.empty())
             return fail(std::string(path) + ": " + parsed.error() + ". The names available are: " + compiler.names());
         return fail(std::string(path) + ": '" + written + "' is not one of " + joined(info.choices) +
-                    " and not a valid expression (" + parsed.error() + ". The names available are: " +
-                    compiler.names() + ")");
+                    " and not a valid expression (" + parsed.error() +
+                    ". The names available are: " + compiler.names() + ")");
     }
     if (is_const(*parsed)) {
         const expr::Context context{{}, 48000.0f, 120.0f};
@@ -177,9 +181,9 @@ Result<Node> compile_block(const NodeSpec::Block& description, const Compiler& c
                 break;
             }
         if (meter_index == info->meters.size())
-            return fail(path + ": the block '" + description.name + "' has no meter '" + meter + "'. " +
-                        (info->meters.empty() ? std::string("It has no meters.")
-                                              : "Its meters are: " + joined(info->meters)));
+            return fail(
+                path + ": the block '" + description.name + "' has no meter '" + meter + "'. " +
+                (info->meters.empty() ? std::string("It has no meters.") : "Its meters are: " + joined(info->meters)));
         std::size_t param_index = compiler.params.size();
         for (std::size_t i = 0; i < compiler.params.size(); ++i)
             if (compiler.params[i] == param) {
@@ -195,7 +199,8 @@ Result<Node> compile_block(const NodeSpec::Block& description, const Compiler& c
 }
 
 Result<Node> compile_kind(const NodeSpec& description, const Compiler& compiler, const std::string& path) {
-    if (const auto* block = std::get_if<NodeSpec::Block>(&description.kind)) return compile_block(*block, compiler, path);
+    if (const auto* block = std::get_if<NodeSpec::Block>(&description.kind))
+        return compile_block(*block, compiler, path);
 
     if (const auto* chain = std::get_if<NodeSpec::Chain>(&description.kind)) {
         Chain out;
@@ -214,7 +219,8 @@ Result<Node> compile_kind(const NodeSpec& description, const Compiler& compiler,
         const std::string branch_path = path + ".parallel[" + std::to_string(i) + "]";
         Result<Node> node = compile_node(branch_spec.node, compiler, branch_path);
         if (!node) return fail(std::move(node).error());
-        Result<std::optional<Expr>> gain = compile_control(branch_spec.gain_db, BRANCH_GAIN, compiler, branch_path + " gain_db");
+        Result<std::optional<Expr>> gain =
+            compile_control(branch_spec.gain_db, BRANCH_GAIN, compiler, branch_path + " gain_db");
         if (!gain) return fail(std::move(gain).error());
         Branch branch;
         branch.node = std::move(*node);
@@ -268,7 +274,9 @@ Result<Graph> Graph::from_spec(const GraphSpec& description, std::span<const std
         for (std::size_t j = 0; j < i; ++j)
             if (description.modulators[j].id == name) return fail("two modulators are called '" + name + "'");
         if (!is_usable_name(name))
-            return fail("'" + name + "' is not a usable modulator name. Use letters, digits and underscores, starting with a letter");
+            return fail(
+                "'" + name +
+                "' is not a usable modulator name. Use letters, digits and underscores, starting with a letter");
     }
 
     Compiler compiler;

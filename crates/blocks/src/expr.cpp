@@ -104,8 +104,7 @@ public:
         if (comparison() == FAILED) return fail(std::move(error));
         skip_white_space();
         if (!at_end()) {
-            return fail(join({"unexpected '", character(), "' after the end of the expression '",
-                              text, "'"}));
+            return fail(join({"unexpected '", character(), "' after the end of the expression '", text, "'"}));
         }
         Expr result;
         result.pool = std::move(nodes);
@@ -147,8 +146,7 @@ private:
         return FAILED;
     }
     [[gnu::cold, gnu::noinline]] Index fault_too_deep() {
-        return fault(join({"the expression is nested more than ", std::to_string(expr::MAX_DEPTH),
-                           " levels deep"}));
+        return fault(join({"the expression is nested more than ", std::to_string(expr::MAX_DEPTH), " levels deep"}));
     }
     [[gnu::cold, gnu::noinline]] Index fault_found() {
         return fault(join({"expected a number or a name but found '", character(), "'"}));
@@ -162,10 +160,9 @@ private:
     [[gnu::cold, gnu::noinline]] Index fault_call(std::string_view word) {
         return fault(join({"the call to '", word, "' needs a ',' or a ')'"}));
     }
-    [[gnu::cold, gnu::noinline]] Index fault_count(std::string_view word, std::size_t count,
-                                                   std::size_t given) {
-        return fault(join({"'", word, "' takes ", std::to_string(count), " value(s) but was given ",
-                           std::to_string(given)}));
+    [[gnu::cold, gnu::noinline]] Index fault_count(std::string_view word, std::size_t count, std::size_t given) {
+        return fault(
+            join({"'", word, "' takes ", std::to_string(count), " value(s) but was given ", std::to_string(given)}));
     }
 
     // Opens one more level of nesting; false (with the fault recorded) beyond the limit.
@@ -311,8 +308,7 @@ private:
         const std::string_view taken = text.substr(start, at - start);
         const char* const last = taken.data() + taken.size();
         float value = 0.0f;
-        const auto [stop, problem] =
-            std::from_chars(taken.data(), last, value, std::chars_format::general);
+        const auto [stop, problem] = std::from_chars(taken.data(), last, value, std::chars_format::general);
         if (stop != last || problem == std::errc::invalid_argument) {
             return fault_quoted(taken, "' is not a number");
         }
@@ -365,9 +361,7 @@ private:
     }
 };
 
-Result<Expr> Expr::parse(std::string_view text, const Lookup& lookup) {
-    return Parser(text, lookup).run();
-}
+Result<Expr> Expr::parse(std::string_view text, const Lookup& lookup) { return Parser(text, lookup).run(); }
 
 Expr Expr::constant(float value) {
     Expr result;

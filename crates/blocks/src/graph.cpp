@@ -295,7 +295,8 @@ std::uint32_t latency_of(const Node& node) noexcept {
                           },
                           [](const Parallel& p) {
                               std::uint32_t longest = 0;
-                              for (const Branch& branch : p.branches) longest = std::max(longest, latency_of(branch.node));
+                              for (const Branch& branch : p.branches)
+                                  longest = std::max(longest, latency_of(branch.node));
                               return longest;
                           },
                           [](const std::unique_ptr<MixNode>& m) { return latency_of(m->node); },

@@ -9,8 +9,8 @@ namespace {
 
 // The keys each kind of object may carry, in the order messages list them. A node may carry
 // `modulators` and `id` anywhere; only the top-level `modulators` is read, `id` never.
-constexpr std::string_view NODE_KEYS[] = {"block", "args",   "meters",     "chain", "parallel",
-                                          "bypass", "mix", "only", "modulators", "id"};
+constexpr std::string_view NODE_KEYS[] = {"block",  "args", "meters", "chain",      "parallel",
+                                          "bypass", "mix",  "only",   "modulators", "id"};
 constexpr std::string_view BRANCH_KEYS[] = {"node", "gain_db"};
 constexpr std::string_view MODULATOR_KEYS[] = {"id", "shape", "rate"};
 
@@ -46,8 +46,7 @@ Result<ArgValue> read_arg(const Json& value, std::string_view what) {
 }
 
 // An optional argument value: nothing when `key` is absent from `object`.
-Result<std::optional<ArgValue>> read_optional_arg(const Json& object, std::string_view key,
-                                                  std::string_view what) {
+Result<std::optional<ArgValue>> read_optional_arg(const Json& object, std::string_view key, std::string_view what) {
     const Json* value = object.get(key);
     if (value == nullptr) return std::optional<ArgValue>{};
     Result<ArgValue> arg = read_arg(*value, what);
@@ -208,8 +207,7 @@ Result<ModSpec> read_modulator(const Json& value, const std::string& path) {
 
 } // namespace
 
-Result<void> only_keys(const Json& value, std::span<const std::string_view> allowed,
-                       std::string_view path) {
+Result<void> only_keys(const Json& value, std::span<const std::string_view> allowed, std::string_view path) {
     const Json::Object* members = value.as_object();
     if (members == nullptr) return fail(joined(path, " must be an object"));
     for (const Json::Member& member : *members) {

@@ -53,7 +53,9 @@ TEST(FrameDeathTest, ChannelBeyondTheLastIsFatal) {
 }
 
 TEST(Glide, FollowsTheClosedForm) {
-    struct Row { float from, to; };
+    struct Row {
+        float from, to;
+    };
     const Row rows[] = {{0.0f, 1.0f}, {1.0f, 0.25f}, {-3.0f, 5.0f}, {2.0f, 2.0f}, {1.0f, 1.584893471e-05f}};
     for (const Row& row : rows) {
         for (std::uint32_t p = 0; p < 32; ++p) {
@@ -210,7 +212,11 @@ TEST_P(MadeBlock, PrepareAgainEqualsFresh) {
 INSTANTIATE_TEST_SUITE_P(All, MadeBlock, ::testing::ValuesIn(PERIOD_CASES), loom::test::RowName{});
 
 TEST(BlockDeathTest, TooFewArgumentValuesAreFatal) {
-    struct Row { std::string_view name; std::size_t count; std::string_view message; };
+    struct Row {
+        std::string_view name;
+        std::size_t count;
+        std::string_view message;
+    };
     const Row rows[] = {{"gain", 3, "gain: control needs 3 argument values"},
                         {"shaper", 4, "shaper: control needs 4 argument values"},
                         {"onepole", 2, "onepole: control needs 2 argument values"}};
@@ -250,10 +256,13 @@ const EveryCase EVERY_CASES[] = {
     {"DelayPingPong", "delay", {0.2f, 0.6f, 5000.0f, 1.0f, 0.0f, 0.5f, 10.0f}},
     // RMS detector behind a 100 Hz high-pass, 1 ms of lookahead.
     {"Dynamics", "dynamics", {0.0f, -30.0f, 4.0f, 6.0f, 1.0f, 5.0f, 0.0f, 0.0f, 1.0f, 100.0f, 1.0f, 1.0f, 80.0f}},
-    {"DynamicsPeak", "dynamics", {0.0f, -30.0f, 4.0f, 6.0f, 1.0f, 5.0f, 0.0f, 0.0f, 0.0f, 10.0f, 0.5f, 0.0f, 80.0f},
+    {"DynamicsPeak",
+     "dynamics",
+     {0.0f, -30.0f, 4.0f, 6.0f, 1.0f, 5.0f, 0.0f, 0.0f, 0.0f, 10.0f, 0.5f, 0.0f, 80.0f},
      true},
     {"Tremolo", "tremolo", {5.0f, 0.8f, 0.0f, 90.0f}},
-    {"HarmonicEq", "harmonic_eq",
+    {"HarmonicEq",
+     "harmonic_eq",
      {1000.0f, 8.0f, 1.0f, 6.0f, 1.0f, 2.0f, -2.0f, 1.0f, 0.001f, 1.0f, -1.0f, 2.0f, -2.0f, 3.0f, -3.0f, 4.0f, -4.0f}},
     {"Stereo", "stereo", {0.0f, 1.5f, 2.0f, -3.0f}},
 };

@@ -31,6 +31,7 @@ struct ExpectedBlock {
 };
 
 // The catalogue as documented, block by block in catalogue order.
+// clang-format off
 const ExpectedBlock CATALOGUE[] = {
     {"gain",
      "Changes the level, flips the polarity and pans a stereo signal. A change glides across 32 samples, so "
@@ -218,6 +219,7 @@ const ExpectedBlock CATALOGUE[] = {
          {"trim_8_db", "dB", {}, "Extra gain on harmonic 8.", -24.0f, 24.0f, 0.0f, false},
      }},
 };
+// clang-format on
 
 class CatalogueEntry : public ::testing::TestWithParam<ExpectedBlock> {};
 
@@ -266,8 +268,8 @@ TEST_P(CatalogueEntry, ArgumentsAreConsistent) {
 INSTANTIATE_TEST_SUITE_P(All, CatalogueEntry, ::testing::ValuesIn(CATALOGUE), loom::test::RowName{});
 
 TEST(Catalogue, ListsTheNineBlocksInOrder) {
-    const std::string_view names[] = {"gain",   "filter",  "onepole", "shaper",     "dynamics",
-                                      "delay",  "tremolo", "stereo",  "harmonic_eq"};
+    const std::string_view names[] = {"gain",  "filter",  "onepole", "shaper",     "dynamics",
+                                      "delay", "tremolo", "stereo",  "harmonic_eq"};
     const std::size_t counts[] = {3, 5, 2, 4, 13, 7, 4, 4, 17};
     ASSERT_EQ(loom::ALL.size(), 9u);
     for (std::size_t i = 0; i < 9; ++i) {

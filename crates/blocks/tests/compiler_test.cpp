@@ -82,9 +82,10 @@ struct ErrorCase {
     std::string_view text;
     Names params;
     std::string_view message;
-    bool test_blocks = false;       // compile with the test blocks beside the built-in ones
+    bool test_blocks = false; // compile with the test blocks beside the built-in ones
 };
 
+// clang-format off
 const ErrorCase ERRORS[] = {
     // The description reader's message comes back unchanged.
     {"NotJson", "", KILN_PARAMS, "the graph is not valid JSON: unexpected end of input at byte 0"},
@@ -318,6 +319,7 @@ const ErrorCase ERRORS[] = {
     {"MeterNameBeforeLaterParameter", R"~({"block":"probe","meters":{"gr":"drive","count":"nope"}})~", KILN_PARAMS,
      "graph: the block 'probe' has no meter 'gr'. Its meters are: level, count", true},
 };
+// clang-format on
 
 class CompilerError : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -445,8 +447,7 @@ class CompilerChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(CompilerChoice, SelectsIndex) {
     const ChoiceCase& row = GetParam();
-    const std::string text =
-        R"~({"block":"onepole","args":{"type":")~" + std::string(row.json_text) + R"~("}})~";
+    const std::string text = R"~({"block":"onepole","args":{"type":")~" + std::string(row.json_text) + R"~("}})~";
     const Graph graph = compiled(text, KILN_PARAMS);
     EXPECT_EQ(constant(block_of(graph.root_node()).args[0]), row.index);
 }
@@ -485,8 +486,8 @@ TEST(Compiler, ConstantExpressionsFoldToConstants) {
 TEST(Compiler, ConfigureReceivesConstantsAndDefaults) {
     // delay: a constant expression; tail_ms: follows a parameter, so its default; kind: a
     // choice; level: unbound, so its default.
-    const Graph graph = compiled(R"~({"block":"probe","args":{"delay":"2 * 24","tail_ms":"drive","kind":" C "}})~",
-                                 KILN_PARAMS, true);
+    const Graph graph =
+        compiled(R"~({"block":"probe","args":{"delay":"2 * 24","tail_ms":"drive","kind":" C "}})~", KILN_PARAMS, true);
     const BlockNode& node = block_of(graph.root_node());
     const auto& probe = dynamic_cast<const Probe&>(*node.block);
     EXPECT_EQ(probe.configure_calls, 1u);
@@ -499,8 +500,8 @@ TEST(Compiler, ConfigureReceivesConstantsAndDefaults) {
 }
 
 TEST(Compiler, MetersRecordedInDescriptionOrder) {
-    const Graph graph =
-        compiled(R"~({"block":"probe","meters":{"count":"tone","level":"drive","level":"bypass"}})~", KILN_PARAMS, true);
+    const Graph graph = compiled(R"~({"block":"probe","meters":{"count":"tone","level":"drive","level":"bypass"}})~",
+                                 KILN_PARAMS, true);
     using Pair = std::pair<std::uint32_t, std::uint32_t>;
     EXPECT_EQ(block_of(graph.root_node()).meters, (std::vector<Pair>{{1, 2}, {0, 0}, {0, 3}}));
 }
@@ -588,9 +589,9 @@ TEST(Compiler, ModulatorsSeededFromTheirIndex) {
 }
 
 TEST(Compiler, ModulatorSlotsFollowTheParameters) {
-    const Graph graph = compiled(
-        R"~({"modulators":[{"id":"lfo"},{"id":"env"}],"block":"gain","args":{"gain_db":"env","pan":"lfo"}})~",
-        KILN_PARAMS);
+    const Graph graph =
+        compiled(R"~({"modulators":[{"id":"lfo"},{"id":"env"}],"block":"gain","args":{"gain_db":"env","pan":"lfo"}})~",
+                 KILN_PARAMS);
     const BlockNode& gain = block_of(graph.root_node());
     EXPECT_EQ(var_slot(std::get<Expr>(gain.args[0])), 5u);
     EXPECT_EQ(var_slot(std::get<Expr>(gain.args[1])), 4u);

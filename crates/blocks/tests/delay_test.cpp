@@ -28,9 +28,7 @@ struct DelayArgs {
     float mod_rate_hz = 0.5f;
     float max_ms = 2000.0f;
 
-    std::vector<float> list() const {
-        return {time_ms, feedback, damp_hz, mode, mod_depth_ms, mod_rate_hz, max_ms};
-    }
+    std::vector<float> list() const { return {time_ms, feedback, damp_hz, mode, mod_depth_ms, mod_rate_hz, max_ms}; }
 };
 
 // A delay configured with `args` and prepared; no control has run yet.
@@ -58,11 +56,12 @@ float ramp(std::size_t, std::size_t index) { return static_cast<float>(index); }
 double damping(double fc, double fs) { return 1.0 - std::exp(-2.0 * std::numbers::pi * fc / fs); }
 
 TEST(Delay, RingsAreSizedFromMaxMsAtPrepare) {
-    struct Row { float rate, max_ms; std::size_t size; };
-    const Row rows[] = {{48000.0f, 2000.0f, 96024},
-                        {44100.0f, 10.0f, 465},
-                        {8000.0f, 4000.0f, 32024},
-                        {96000.0f, 4000.0f, 384024}};
+    struct Row {
+        float rate, max_ms;
+        std::size_t size;
+    };
+    const Row rows[] = {
+        {48000.0f, 2000.0f, 96024}, {44100.0f, 10.0f, 465}, {8000.0f, 4000.0f, 32024}, {96000.0f, 4000.0f, 384024}};
     for (const Row& row : rows) {
         DelayArgs args;
         args.max_ms = row.max_ms;
@@ -175,8 +174,7 @@ TEST(DelayLine, ReadsQuadraticsExactly) {
     // The Catmull-Rom cubic reproduces every polynomial up to degree two.
     const auto f = [](double age) { return 0.5 + 0.25 * age - 0.01 * age * age; };
     const Delay::Line line = line_of(f);
-    for (float d : {2.0f, 2.25f, 3.5f, 7.75f, 12.125f, 19.5f, 20.0f})
-        EXPECT_NEAR(line.read(d), f(d), 2e-6) << d;
+    for (float d : {2.0f, 2.25f, 3.5f, 7.75f, 12.125f, 19.5f, 20.0f}) EXPECT_NEAR(line.read(d), f(d), 2e-6) << d;
     // Held to 2 .. N − 4 = 20.
     EXPECT_EQ(line.read(1.0f), line.read(2.0f));
     EXPECT_EQ(line.read(0.0f), static_cast<float>(f(2)));
@@ -322,9 +320,8 @@ TEST(Delay, PingPongTakesTheRightInputIntoTheLeftLine) {
     args.time_ms = 50.0f;
     args.feedback = 0.0f;
     args.mode = 1.0f;
-    const auto out = run(48000.0f, 2, args, 160, [](std::size_t c, std::size_t n) {
-        return c == 1 && n == 0 ? 1.0f : 0.0f;
-    });
+    const auto out =
+        run(48000.0f, 2, args, 160, [](std::size_t c, std::size_t n) { return c == 1 && n == 0 ? 1.0f : 0.0f; });
     for (std::size_t n = 0; n < out[0].size(); ++n) {
         ASSERT_EQ(out[0][n], n == 2400 ? 0.5f : 0.0f) << n;
         ASSERT_EQ(out[1][n], 0.0f) << n;
@@ -363,7 +360,7 @@ TEST(Delay, NormalModeKeepsChannelsApart) {
 
 TEST(Delay, LfoSwingsEachChannelAQuarterCycleOn) {
     DelayArgs args;
-    args.time_ms = 10.0f;     // 480 samples
+    args.time_ms = 10.0f; // 480 samples
     args.feedback = 0.0f;
     args.mod_depth_ms = 2.0f; // 96 samples
     args.mod_rate_hz = 5.0f;  // 9600 samples a cycle

@@ -35,8 +35,8 @@ struct DynamicsArgs {
     float range_db = 80.0f;
 
     std::vector<float> list() const {
-        return {mode,     threshold_db,     ratio, knee_db,      attack_ms, release_ms, makeup_db,
-                auto_makeup, detector, sidechain_hpf_hz, link, lookahead_ms, range_db};
+        return {mode,     threshold_db,     ratio, knee_db,      attack_ms, release_ms, makeup_db, auto_makeup,
+                detector, sidechain_hpf_hz, link,  lookahead_ms, range_db};
     }
 };
 
@@ -77,8 +77,8 @@ TEST(Dynamics, CompressorSettlesAtTheDocumentedGain) {
 struct ComputerCase {
     const char* name;
     float mode, threshold_db, ratio, knee_db, range_db;
-    float level_db;   // of the constant input
-    double gain_db;   // the settled gain change, worked out by hand
+    float level_db; // of the constant input
+    double gain_db; // the settled gain change, worked out by hand
 };
 
 const ComputerCase COMPUTER_CASES[] = {
@@ -130,7 +130,9 @@ TEST_P(DynamicsComputer, SettlesAtTheCurve) {
 INSTANTIATE_TEST_SUITE_P(All, DynamicsComputer, ::testing::ValuesIn(COMPUTER_CASES), loom::test::RowName{});
 
 TEST(Dynamics, EffectiveRatio) {
-    struct Row { float mode, ratio, effective; };
+    struct Row {
+        float mode, ratio, effective;
+    };
     const Row rows[] = {{0, 4, 4}, {1, 4, 1000}, {1, 100, 1000}, {2, 4, 20}, {2, 50, 50}, {3, 4, 4}, {3, 1, 1}};
     for (const Row& row : rows) {
         DynamicsArgs args;
@@ -144,7 +146,10 @@ TEST(Dynamics, EffectiveRatio) {
 }
 
 TEST(Dynamics, AutomaticMakeupOnlyForTheCompressor) {
-    struct Row { float mode, threshold_db, ratio, makeup_db, auto_makeup, total; };
+    struct Row {
+        float mode, threshold_db, ratio, makeup_db, auto_makeup, total;
+    };
+    // clang-format off
     const Row rows[] = {
         {0, -18, 4, 0, 1, 6.75f},   // (1 − 1/4) × −18 × −0.5
         {0, -18, 4, 0, 0, 0},
@@ -155,6 +160,7 @@ TEST(Dynamics, AutomaticMakeupOnlyForTheCompressor) {
         {2, -18, 4, 2, 1, 2},
         {3, -18, 4, 0, 1, 0},
     };
+    // clang-format on
     for (const Row& row : rows) {
         DynamicsArgs args;
         args.mode = row.mode;
@@ -193,16 +199,18 @@ TEST(Dynamics, AttackAndReleaseAreTimeConstants) {
 
 TEST(Dynamics, LinkSharesTheLoudestLevel) {
     // Left at 0 dB, right at −40 dB (below the knee on its own).
-    struct Row { float link; double left_db, right_db; };
+    struct Row {
+        float link;
+        double left_db, right_db;
+    };
     const double half_linked = 20.0 * std::log10(0.01 + 0.5 * (1.0 - 0.01)) + 18.0;
     const Row rows[] = {{0.0f, -13.5, 0.0}, {1.0f, -13.5, -13.5}, {0.5f, -13.5, -0.75 * half_linked}};
     for (const Row& row : rows) {
         DynamicsArgs args;
         args.link = row.link;
         Dynamics dynamics = prepared(48000.0f, 2, args);
-        const auto out = run_periods(dynamics, {args.list()}, 2, 1500, [](std::size_t c, std::size_t) {
-            return c == 0 ? 1.0f : 0.01f;
-        });
+        const auto out = run_periods(dynamics, {args.list()}, 2, 1500,
+                                     [](std::size_t c, std::size_t) { return c == 0 ? 1.0f : 0.01f; });
         EXPECT_NEAR(dynamics.gain[0], row.left_db, SETTLED) << row.link;
         EXPECT_NEAR(dynamics.gain[1], row.right_db, SETTLED) << row.link;
         EXPECT_NEAR(out[1].back(), 0.01 * from_db(row.right_db), 1e-6) << row.link;
@@ -212,7 +220,10 @@ TEST(Dynamics, LinkSharesTheLoudestLevel) {
 }
 
 TEST(Dynamics, DetectorHighPassAboveFifteenHertz) {
-    struct Row { float hpf_hz; double coefficient; };
+    struct Row {
+        float hpf_hz;
+        double coefficient;
+    };
     const Row rows[] = {{10.0f, 0.0},
                         {15.0f, 0.0},
                         {100.0f, 1.0 - std::exp(-2.0 * std::numbers::pi * 100.0 / 48000.0)},
@@ -249,7 +260,8 @@ TEST(Dynamics, RmsDetectorAveragesTenMilliseconds) {
     // +3 dB would have given more.
     Dynamics sine = prepared(48000.0f, 1, args);
     static_cast<void>(run_periods(sine, {args.list()}, 1, 1500, [](std::size_t, std::size_t n) {
-        return static_cast<float>(std::sqrt(2.0) * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(n) / 48000.0));
+        return static_cast<float>(std::sqrt(2.0) *
+                                  std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(n) / 48000.0));
     }));
     EXPECT_NEAR(sine.gain[0], -13.5f, 0.1f);
 }
@@ -272,9 +284,12 @@ TEST(Dynamics, SilenceBringsTheMemoriesToExactlyZero) {
 }
 
 TEST(Dynamics, LatencyIsTheLookaheadInSamples) {
-    struct Row { float rate, lookahead_ms; std::uint32_t samples; };
-    const Row rows[] = {{48000.0f, 5.0f, 240},  {48000.0f, 0.0f, 0},    {44100.0f, 10.0f, 441},
-                        {96000.0f, 2.5f, 240},  {48000.0f, 0.02f, 1},   {48000.0f, 0.01f, 0}};
+    struct Row {
+        float rate, lookahead_ms;
+        std::uint32_t samples;
+    };
+    const Row rows[] = {{48000.0f, 5.0f, 240}, {48000.0f, 0.0f, 0},  {44100.0f, 10.0f, 441},
+                        {96000.0f, 2.5f, 240}, {48000.0f, 0.02f, 1}, {48000.0f, 0.01f, 0}};
     for (const Row& row : rows) {
         DynamicsArgs args;
         args.lookahead_ms = row.lookahead_ms;

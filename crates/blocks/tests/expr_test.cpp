@@ -86,8 +86,7 @@ std::string show(const Expr& expr, Index at) {
     if (const auto* n = std::get_if<Neg>(&node.kind)) return cat({"(neg ", show(expr, n->child), ")"});
     if (const auto* n = std::get_if<Infix>(&node.kind)) {
         const char* const ops[] = {"+", "-", "*", "/", "^", "<", ">", "<=", ">="};
-        return cat({"(", ops[static_cast<int>(n->op)], " ", show(expr, n->left), " ",
-                    show(expr, n->right), ")"});
+        return cat({"(", ops[static_cast<int>(n->op)], " ", show(expr, n->left), " ", show(expr, n->right), ")"});
     }
     const auto& call = std::get<Call>(node.kind);
     std::string out = cat({"(", loom::expr::FUNCTIONS[static_cast<std::size_t>(call.function)].name});
@@ -171,10 +170,8 @@ const ErrorCase ERRORS[] = {
     {"TwoNumbers", "3 4", "unexpected '4' after the end of the expression '3 4'"},
     {"NoEqualityOperator", "1 == 1", "unexpected '=' after the end of the expression '1 == 1'"},
     {"CommaAtTopLevel", "1, 2", "unexpected ',' after the end of the expression '1, 2'"},
-    {"MultiByteCharacterLeftOver", "2 \u00D7 3",
-     "unexpected '\u00D7' after the end of the expression '2 \u00D7 3'"},
-    {"ZeroWidthSpaceIsNotWhiteSpace", "1\u200B",
-     "unexpected '\u200B' after the end of the expression '1\u200B'"},
+    {"MultiByteCharacterLeftOver", "2 \u00D7 3", "unexpected '\u00D7' after the end of the expression '2 \u00D7 3'"},
+    {"ZeroWidthSpaceIsNotWhiteSpace", "1\u200B", "unexpected '\u200B' after the end of the expression '1\u200B'"},
     {"ExponentWithoutDigit", "2e", "unexpected 'e' after the end of the expression '2e'"},
     {"ExponentSignWithoutDigit", "2e+", "unexpected 'e' after the end of the expression '2e+'"},
     {"PointAfterExponent", "1.5e3.2", "unexpected '.' after the end of the expression '1.5e3.2'"},
@@ -294,13 +291,12 @@ TEST_P(ExprTree, GroupsAsTheGrammarSays) {
 INSTANTIATE_TEST_SUITE_P(All, ExprTree, ::testing::ValuesIn(TREES), loom::test::RowName{});
 
 TEST(ExprParse, SkipsEveryUnicodeWhiteSpaceCharacter) {
-    const char* const white[] = {"\t", "\n", "\v", "\f", "\r", " ", "\u0085", "\u00A0", "\u1680",
-                                 "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005",
-                                 "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u2028",
+    const char* const white[] = {"\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085",
+                                 "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
+                                 "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u2028",
                                  "\u2029", "\u202F", "\u205F", "\u3000"};
     for (const char* w : white) {
-        const std::string text =
-            cat({w, "min", w, "(", w, "1", w, ",", w, "2", w, ")", w, "<=", w, "3", w});
+        const std::string text = cat({w, "min", w, "(", w, "1", w, ",", w, "2", w, ")", w, "<=", w, "3", w});
         const auto parsed = Expr::parse(text);
         ASSERT_TRUE(parsed.has_value()) << text << ": " << parsed.error();
         EXPECT_EQ(show(*parsed), "(<= (min 1 2) 3)");
@@ -310,7 +306,11 @@ TEST(ExprParse, SkipsEveryUnicodeWhiteSpaceCharacter) {
 // Literals are the correctly rounded 32-bit floats of their decimals, saturating to infinity
 // above the range and to 0 below it.
 TEST(ExprParse, ReadsNumbersAsCorrectlyRoundedFloats) {
-    struct Row { const char* name; std::string_view text; float value; };
+    struct Row {
+        const char* name;
+        std::string_view text;
+        float value;
+    };
     const Row rows[] = {
         {"Tenth", "0.1", 0.1f},
         {"TieRoundsToEven", "16777217", 16777216.0f},
@@ -497,18 +497,23 @@ TEST(ExprEval, MatchesKnownValues) {
 }
 
 TEST(ExprEval, SyncDividesByTheTempoButNeverByLessThanOne) {
-    struct Row { const char* name; float tempo; float ms_per_beat; };
+    struct Row {
+        const char* name;
+        float tempo;
+        float ms_per_beat;
+    };
+    // clang-format off
     const Row rows[] = {
         {"Tempo120", 120.0f, 500.0f}, {"Tempo240", 240.0f, 250.0f}, {"Tempo90", 90.0f, 60000.0f / 90.0f},
         {"TempoZero", 0.0f, 60000.0f}, {"TempoBelowOne", 0.5f, 60000.0f},
         {"NegativeTempo", -10.0f, 60000.0f}, {"NanTempo", NAN_F, 60000.0f},
         {"InfiniteTempo", INF_F, 0.0f},
     };
+    // clang-format on
     const Expr expr = parse_ok("sync(2)");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_TRUE(same_float(loom::eval(expr, Context{VALUES, 48000.0f, row.tempo}),
-                               2.0f * row.ms_per_beat));
+        EXPECT_TRUE(same_float(loom::eval(expr, Context{VALUES, 48000.0f, row.tempo}), 2.0f * row.ms_per_beat));
         EXPECT_TRUE(same_float(loom::eval(parse_ok("bpm"), Context{{}, 0.0f, row.tempo}), row.tempo));
     }
 }
@@ -522,9 +527,9 @@ TEST(ExprEval, ReadsZeroForNamesBeyondTheValues) {
 
 TEST(ExprEval, AllocatesNothing) {
     std::vector<Expr> exprs;
-    for (std::string_view text : {"drive * 0.5 + 3", "if(mode >= 0.5, db2lin(drive), 1)",
-                                  "clamp(note(drive + 60) * semitones(mode), 20, rate / 2)",
-                                  "sync(0.25) + min(nan, max(far, -drive ^ 2))"}) {
+    for (std::string_view text :
+         {"drive * 0.5 + 3", "if(mode >= 0.5, db2lin(drive), 1)",
+          "clamp(note(drive + 60) * semitones(mode), 20, rate / 2)", "sync(0.25) + min(nan, max(far, -drive ^ 2))"}) {
         exprs.push_back(parse_ok(text));
     }
     float sum = 0.0f;
@@ -538,7 +543,11 @@ TEST(ExprEval, AllocatesNothing) {
 // Constant detection
 
 TEST(ExprConst, IsConstantWithoutNamesRateTempoOrSync) {
-    struct Row { const char* name; std::string_view text; bool constant; };
+    struct Row {
+        const char* name;
+        std::string_view text;
+        bool constant;
+    };
     const Row rows[] = {
         {"Functions", "db2lin(-6) * 2", true},
         {"Pi", "pi * 2", true},
@@ -613,8 +622,7 @@ TEST_P(ExprNesting, AcceptsTheLimitAndRefusesOneMore) {
         const auto parsed = Expr::parse(deepest);
         ASSERT_TRUE(parsed.has_value()) << parsed.error();
         EXPECT_EQ(loom::eval(*parsed, CONTEXT), row.value);
-        const std::string deeper =
-            cat({repeat(row.open, pieces + 1), "1", repeat(row.close, pieces + 1)});
+        const std::string deeper = cat({repeat(row.open, pieces + 1), "1", repeat(row.close, pieces + 1)});
         const auto refused = Expr::parse(deeper);
         ASSERT_FALSE(refused.has_value());
         EXPECT_EQ(refused.error(), "the expression is nested more than 256 levels deep");
@@ -638,7 +646,11 @@ TEST(ExprNestingLimit, LeadingPlusesDoNotNest) {
 // evaluating, copying and destroying them must not recurse that deep.
 TEST(ExprLong, FlatChainsOfOneHundredThousandTermsAreSafe) {
     const std::string ones = cat({"1", repeat("+1", 99999)});
-    struct Row { const char* name; std::string text; float value; };
+    struct Row {
+        const char* name;
+        std::string text;
+        float value;
+    };
     const Row rows[] = {
         {"Sum", ones, 100000.0f},
         {"Product", cat({"drive", repeat(" * 1", 99999)}), 6.0f},

@@ -132,7 +132,10 @@ TEST(Filter, SteepSlopesAreButterworthCascades) {
 // A low-pass section at its own corner has the gain Q, so each section of a cascade shows
 // which Q it was designed with, whatever the `q` argument says.
 TEST(Filter, CascadesRunTheButterworthQsHighestFirst) {
-    struct Row { float slope, q; std::vector<double> qs; };
+    struct Row {
+        float slope, q;
+        std::vector<double> qs;
+    };
     const Row rows[] = {{0, 7.0f, {7.0}},
                         {1, 7.0f, {1.3066, 0.5412}},
                         {2, 0.2f, {1.9319, 0.7071, 0.5176}},
@@ -199,12 +202,13 @@ TEST(Filter, DesignedFrequencyIsHeldToFiveHertzAndFortyNinePercent) {
         return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
     };
     EXPECT_TRUE(same(loom::design_section(1, 2.0, 0.7, 0.0, 48000.0), loom::design_section(1, 5.0, 0.7, 0.0, 48000.0)));
-    EXPECT_TRUE(same(loom::design_section(0, 30000.0, 0.7, 0.0, 48000.0),
-                     loom::design_section(0, 23520.0, 0.7, 0.0, 48000.0)));
-    EXPECT_FALSE(same(loom::design_section(1, 5.0, 0.7, 0.0, 48000.0), loom::design_section(1, 6.0, 0.7, 0.0, 48000.0)));
+    EXPECT_TRUE(
+        same(loom::design_section(0, 30000.0, 0.7, 0.0, 48000.0), loom::design_section(0, 23520.0, 0.7, 0.0, 48000.0)));
+    EXPECT_FALSE(
+        same(loom::design_section(1, 5.0, 0.7, 0.0, 48000.0), loom::design_section(1, 6.0, 0.7, 0.0, 48000.0)));
     // A Q below 0.05 is designed at 0.05.
-    EXPECT_TRUE(same(loom::design_section(2, 1000.0, 0.01, 0.0, 48000.0),
-                     loom::design_section(2, 1000.0, 0.05, 0.0, 48000.0)));
+    EXPECT_TRUE(
+        same(loom::design_section(2, 1000.0, 0.01, 0.0, 48000.0), loom::design_section(2, 1000.0, 0.05, 0.0, 48000.0)));
 }
 
 // Frequency and Q move in octaves and the gain in dB, each by 1 − exp(−32 / 240) ≈ 12.5 % of

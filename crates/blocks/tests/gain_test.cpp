@@ -35,8 +35,8 @@ struct ConstantCase {
     std::uint32_t prepared;       // channels given to prepare
     std::uint32_t frame_channels; // channels of the processed frame
     float gain_db, pan, invert;
-    std::vector<float> factors;   // per frame channel, as the block's text describes them
-    float tolerance;              // relative to 1, for the described factors
+    std::vector<float> factors; // per frame channel, as the block's text describes them
+    float tolerance;            // relative to 1, for the described factors
 };
 
 const ConstantCase CONSTANT_CASES[] = {

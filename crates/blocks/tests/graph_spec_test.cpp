@@ -26,23 +26,27 @@ struct ErrorCase {
 constexpr ErrorCase SPEC_ERRORS[] = {
     // The text must be JSON.
     {"EmptyText", "", "the graph is not valid JSON: unexpected end of input at byte 0"},
-    {"TrailingText", R"({"chain":[]} x)",
-     "the graph is not valid JSON: unexpected text after the value at byte 13"},
+    {"TrailingText", R"({"chain":[]} x)", "the graph is not valid JSON: unexpected text after the value at byte 13"},
     {"InvalidUtf8", "{\"block\":\"\xFF\"}", "the graph is not valid JSON: the string is not valid UTF-8"},
     // The root must be a node object.
     {"RootArray", "[1]", "graph must be an object"},
     {"RootNumber", "5", "graph must be an object"},
     {"RootString", R"("gain")", "graph must be an object"},
     {"RootUnknownKey", R"({"blok":"gain"})",
-     "graph has an unknown key 'blok'. It can have: block, args, meters, chain, parallel, bypass, mix, only, modulators, id"},
+     "graph has an unknown key 'blok'. It can have: block, args, meters, chain, parallel, bypass, mix, only, "
+     "modulators, id"},
     {"FirstUnknownKeyInDocumentOrder", R"({"zz":1,"block":"gain","aa":2})",
-     "graph has an unknown key 'zz'. It can have: block, args, meters, chain, parallel, bypass, mix, only, modulators, id"},
+     "graph has an unknown key 'zz'. It can have: block, args, meters, chain, parallel, bypass, mix, only, modulators, "
+     "id"},
     {"KeysBeforeBypass", R"({"bypass":null,"x":1})",
-     "graph has an unknown key 'x'. It can have: block, args, meters, chain, parallel, bypass, mix, only, modulators, id"},
+     "graph has an unknown key 'x'. It can have: block, args, meters, chain, parallel, bypass, mix, only, modulators, "
+     "id"},
     {"KeysAreCaseSensitive", R"({"Block":"gain"})",
-     "graph has an unknown key 'Block'. It can have: block, args, meters, chain, parallel, bypass, mix, only, modulators, id"},
+     "graph has an unknown key 'Block'. It can have: block, args, meters, chain, parallel, bypass, mix, only, "
+     "modulators, id"},
     {"ChainElementUnknownKey", R"({"chain":[{"block":"gain"},{"blok":"gain"}]})",
-     "graph.chain[1] has an unknown key 'blok'. It can have: block, args, meters, chain, parallel, bypass, mix, only, modulators, id"},
+     "graph.chain[1] has an unknown key 'blok'. It can have: block, args, meters, chain, parallel, bypass, mix, only, "
+     "modulators, id"},
     {"ChainElementNotObject", R"({"chain":[{"block":"gain"},1]})", "graph.chain[1] must be an object"},
     // Modulators come first.
     {"ModulatorsNotList", R"({"modulators":{}})", "modulators must be a list"},
@@ -65,18 +69,14 @@ constexpr ErrorCase SPEC_ERRORS[] = {
     {"BypassNull", R"({"block":"gain","bypass":null})", "graph bypass must be a number or a string"},
     {"BypassList", R"({"block":"gain","bypass":[1]})", "graph bypass must be a number or a string"},
     {"MixObject", R"({"block":"gain","mix":{}})", "graph mix must be a number or a string"},
-    {"BypassBeforeMix", R"({"block":"gain","mix":[],"bypass":[]})",
-     "graph bypass must be a number or a string"},
+    {"BypassBeforeMix", R"({"block":"gain","mix":[],"bypass":[]})", "graph bypass must be a number or a string"},
     {"MixBeforeOnly", R"({"block":"gain","only":5,"mix":null})", "graph mix must be a number or a string"},
     {"OnlyNotList", R"({"block":"gain","only":5})", "graph only must be a list of channel numbers"},
     {"OnlyObject", R"({"block":"gain","only":{"0":1}})", "graph only must be a list of channel numbers"},
-    {"OnlyFraction", R"({"block":"gain","only":[0,1.5]})",
-     "graph only must hold whole channel numbers from 0"},
+    {"OnlyFraction", R"({"block":"gain","only":[0,1.5]})", "graph only must hold whole channel numbers from 0"},
     {"OnlyNegative", R"({"block":"gain","only":[-1]})", "graph only must hold whole channel numbers from 0"},
-    {"OnlyTinyFraction", R"({"block":"gain","only":[1e-300]})",
-     "graph only must hold whole channel numbers from 0"},
-    {"OnlyInfinite", R"({"block":"gain","only":[1e999]})",
-     "graph only must hold whole channel numbers from 0"},
+    {"OnlyTinyFraction", R"({"block":"gain","only":[1e-300]})", "graph only must hold whole channel numbers from 0"},
+    {"OnlyInfinite", R"({"block":"gain","only":[1e999]})", "graph only must hold whole channel numbers from 0"},
     {"OnlyText", R"({"block":"gain","only":["0"]})", "graph only must hold whole channel numbers from 0"},
     {"OnlyBoolean", R"({"block":"gain","only":[true]})", "graph only must hold whole channel numbers from 0"},
     {"OnlyNull", R"({"block":"gain","only":[null]})", "graph only must hold whole channel numbers from 0"},
@@ -84,14 +84,11 @@ constexpr ErrorCase SPEC_ERRORS[] = {
     {"NoKind", "{}", "graph must have exactly one of block, chain or parallel"},
     {"OnlyOptions", R"({"bypass":0,"mix":1,"only":[],"id":"x"})",
      "graph must have exactly one of block, chain or parallel"},
-    {"BlockAndChain", R"({"block":"gain","chain":[]})",
-     "graph must have exactly one of block, chain or parallel"},
-    {"ChainAndParallel", R"({"chain":[],"parallel":[]})",
-     "graph must have exactly one of block, chain or parallel"},
+    {"BlockAndChain", R"({"block":"gain","chain":[]})", "graph must have exactly one of block, chain or parallel"},
+    {"ChainAndParallel", R"({"chain":[],"parallel":[]})", "graph must have exactly one of block, chain or parallel"},
     {"AllThreeKinds", R"({"block":1,"chain":1,"parallel":1})",
      "graph must have exactly one of block, chain or parallel"},
-    {"NullKindCounts", R"({"block":null,"chain":[]})",
-     "graph must have exactly one of block, chain or parallel"},
+    {"NullKindCounts", R"({"block":null,"chain":[]})", "graph must have exactly one of block, chain or parallel"},
     // Blocks.
     {"BlockNotName", R"({"block":3})", "graph block must be a name"},
     {"BlockNameBeforeArgs", R"({"block":null,"args":5})", "graph block must be a name"},
@@ -134,8 +131,7 @@ constexpr ErrorCase SPEC_ERRORS[] = {
     {"NestedMeter", R"({"parallel":[{"node":{"block":"dynamics","meters":{"gr":false}}}]})",
      "graph.parallel[0].node meter 'gr' must name a parameter"},
     {"FirstSiblingWins", R"({"chain":[{"block":1},{"blok":1}]})", "graph.chain[0] block must be a name"},
-    {"NodeOptionsBeforeChildren", R"({"chain":[{"blok":1}],"mix":null})",
-     "graph mix must be a number or a string"},
+    {"NodeOptionsBeforeChildren", R"({"chain":[{"blok":1}],"mix":null})", "graph mix must be a number or a string"},
 };
 
 class SpecError : public ::testing::TestWithParam<ErrorCase> {};
@@ -187,10 +183,9 @@ void expect_plain(const NodeSpec& node) {
 }
 
 TEST(GraphSpecRead, KilnDescription) {
-    const GraphSpec description = read(
-        R"({"bypass":"bypass","chain":[{"block":"gain","args":{"gain_db":"drive"}},)"
-        R"({"block":"shaper","args":{"curve":"mode"}},)"
-        R"({"block":"onepole","args":{"type":"lowpass","freq":"tone"}}]})");
+    const GraphSpec description = read(R"({"bypass":"bypass","chain":[{"block":"gain","args":{"gain_db":"drive"}},)"
+                                       R"({"block":"shaper","args":{"curve":"mode"}},)"
+                                       R"({"block":"onepole","args":{"type":"lowpass","freq":"tone"}}]})");
     EXPECT_TRUE(description.modulators.empty());
     EXPECT_EQ(description.node.bypass, ArgValue{std::string("bypass")});
     EXPECT_FALSE(description.node.mix.has_value());
@@ -223,8 +218,8 @@ TEST(GraphSpecRead, EmptyChainAndBareBlock) {
 }
 
 TEST(GraphSpecRead, ArgumentsKeepDocumentOrderAndRepeats) {
-    const GraphSpec description = read(
-        R"({"block":"gain","args":{"gain_db":true,"pan":-0.5,"invert":false,"gain_db":"drive * 2"},"meters":{}})");
+    const GraphSpec description =
+        read(R"({"block":"gain","args":{"gain_db":true,"pan":-0.5,"invert":false,"gain_db":"drive * 2"},"meters":{}})");
     const Args expected = {{"gain_db", 1.0}, {"pan", -0.5}, {"invert", 0.0}, {"gain_db", std::string("drive * 2")}};
     EXPECT_EQ(block_of(description.node).args, expected);
     EXPECT_TRUE(block_of(description.node).meters.empty());
@@ -238,10 +233,10 @@ TEST(GraphSpecRead, MetersKeepDocumentOrder) {
 }
 
 TEST(GraphSpecRead, ParallelBranchesWithGains) {
-    const GraphSpec description = read(
-        R"({"parallel":[{"node":{"block":"gain"}},)"
-        R"({"gain_db":-6,"node":{"chain":[{"block":"delay"},{"block":"onepole"}]}},)"
-        R"({"node":{"parallel":[{"node":{"block":"stereo"},"gain_db":"wet"}]},"gain_db":false}]})");
+    const GraphSpec description =
+        read(R"({"parallel":[{"node":{"block":"gain"}},)"
+             R"({"gain_db":-6,"node":{"chain":[{"block":"delay"},{"block":"onepole"}]}},)"
+             R"({"node":{"parallel":[{"node":{"block":"stereo"},"gain_db":"wet"}]},"gain_db":false}]})");
     expect_plain(description.node);
     const auto& branches = branches_of(description.node);
     ASSERT_EQ(branches.size(), 3u);
@@ -263,10 +258,10 @@ TEST(GraphSpecRead, ParallelBranchesWithGains) {
 }
 
 TEST(GraphSpecRead, NodeOptions) {
-    const GraphSpec description = read(
-        R"({"chain":[{"block":"delay","mix":0.25,"bypass":true,"only":[1,0]},)"
-        R"({"block":"gain","mix":"wet / 100","bypass":0,"only":[]},)"
-        R"({"parallel":[{"node":{"block":"gain","only":[3],"mix":false}}],"bypass":"off"}]})");
+    const GraphSpec description =
+        read(R"({"chain":[{"block":"delay","mix":0.25,"bypass":true,"only":[1,0]},)"
+             R"({"block":"gain","mix":"wet / 100","bypass":0,"only":[]},)"
+             R"({"parallel":[{"node":{"block":"gain","only":[3],"mix":false}}],"bypass":"off"}]})");
     expect_plain(description.node);
     const auto& chain = chain_of(description.node);
     ASSERT_EQ(chain.size(), 3u);
@@ -298,11 +293,14 @@ TEST(GraphSpecRead, ChannelNumbersSaturateAtSixtyFourBits) {
 }
 
 TEST(GraphSpecRead, Modulators) {
-    const GraphSpec description = read(
-        R"({"modulators":[{"id":"lfo"},{"id":"lfo","shape":3},)"
-        R"({"rate":"tempo / 60","shape":"saw","id":"beat"},{"id":"b","rate":true,"shape":""},)"
-        R"({"id":"","rate":0.25}],"block":"gain"})");
-    struct Row { std::string id, shape; ArgValue rate; };
+    const GraphSpec description =
+        read(R"({"modulators":[{"id":"lfo"},{"id":"lfo","shape":3},)"
+             R"({"rate":"tempo / 60","shape":"saw","id":"beat"},{"id":"b","rate":true,"shape":""},)"
+             R"({"id":"","rate":0.25}],"block":"gain"})");
+    struct Row {
+        std::string id, shape;
+        ArgValue rate;
+    };
     const Row expected[] = {{"lfo", "sine", 1.0},
                             {"lfo", "sine", 1.0},
                             {"beat", "saw", std::string("tempo / 60")},
@@ -334,8 +332,7 @@ TEST(GraphSpecRead, RepeatedKeysReadTheFirst) {
 
 TEST(GraphSpecFromJson, RefusesChannelNumbersNoTextCanHold) {
     // The JSON reader never makes a NaN, but a value built in code can hold one.
-    Json value{Json::Object{{"block", Json{std::string("gain")}},
-                            {"only", Json{Json::Array{Json{std::nan("")}}}}}};
+    Json value{Json::Object{{"block", Json{std::string("gain")}}, {"only", Json{Json::Array{Json{std::nan("")}}}}}};
     const auto r = GraphSpec::from_json(value);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), "graph only must hold whole channel numbers from 0");
@@ -348,8 +345,8 @@ TEST(GraphSpecFromJson, RefusesChannelNumbersNoTextCanHold) {
 }
 
 TEST(GraphSpecFromJson, ReadsABuiltValue) {
-    const Json value{Json::Object{{"block", Json{std::string("gain")}},
-                                  {"args", Json{Json::Object{{"gain_db", Json{-3.0}}}}}}};
+    const Json value{
+        Json::Object{{"block", Json{std::string("gain")}}, {"args", Json{Json::Object{{"gain_db", Json{-3.0}}}}}}};
     const auto r = GraphSpec::from_json(value);
     ASSERT_TRUE(r.has_value()) << r.error();
     EXPECT_EQ(block_of(r->node).args, (Args{{"gain_db", -3.0}}));

@@ -46,6 +46,7 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
 
 // The parameters the test graphs bind to, in slot order.
+// clang-format off
 constexpr ParamInfo TABLE[] = {
     {.id = "gain", .min = -200.0f, .max = 200.0f},
     {.id = "mix", .min = -10.0f, .max = 10.0f, .default_value = 1.0f},
@@ -55,6 +56,7 @@ constexpr ParamInfo TABLE[] = {
     {.id = "meter", .min = -10.0f, .max = 10.0f},
     {.id = "count", .min = 0.0f, .max = 1e9f},
 };
+// clang-format on
 const Names NAMES = {"gain", "mix", "bypass", "x", "tail", "meter", "count"};
 enum Slot : std::size_t { GAIN, MIX, BYPASS, X, TAIL, METER, COUNT };
 
@@ -69,8 +71,8 @@ const float HALF = db_factor(-6.0206f);
 
 Graph build(std::string_view text, const Names& names = NAMES) {
     Result<GraphSpec> description = GraphSpec::from_str(text);
-    Result<Graph> graph = description ? Graph::from_spec(*description, names, loom::test::TEST_BLOCKS)
-                                      : loom::fail(description.error());
+    Result<Graph> graph =
+        description ? Graph::from_spec(*description, names, loom::test::TEST_BLOCKS) : loom::fail(description.error());
     if (!graph) {
         ADD_FAILURE() << "does not compile: " << graph.error();
         std::abort();
@@ -192,7 +194,8 @@ TEST_F(GraphRun, SplitBuffersGiveTheSameOutput) {
 }
 
 TEST_F(GraphRun, FirstControlAfterPrepareDoesNotGlide) {
-    Graph graph = build(R"~({"parallel":[{"node":{"block":"gain","args":{"gain_db":"gain"}},"gain_db":"x"}],"mix":"mix"})~");
+    Graph graph =
+        build(R"~({"parallel":[{"node":{"block":"gain","args":{"gain_db":"gain"}},"gain_db":"x"}],"mix":"mix"})~");
     const Signal input = make_signal(1, 64);
     for (const float gain : {-20.0f, 6.0f}) {
         SCOPED_TRACE(gain);
@@ -217,7 +220,8 @@ TEST_F(GraphRun, FirstControlAfterPrepareDoesNotGlide) {
 // Mix, bypass and channel selection.
 
 TEST_F(GraphRun, BypassCrossfadesAndStopsTheInnerNode) {
-    Graph graph = build(R"~({"chain":[{"block":"gain","args":{"gain_db":-6.0206}},{"block":"probe"}],"bypass":"bypass"})~");
+    Graph graph =
+        build(R"~({"chain":[{"block":"gain","args":{"gain_db":-6.0206}},{"block":"probe"}],"bypass":"bypass"})~");
     prepare(graph, 1);
     Probe& probe = probe_of(child(mix_of(graph.root_node()).node, 1));
     const Signal input = make_signal(1, 6 * 32);
@@ -245,7 +249,8 @@ TEST_F(GraphRun, BypassCrossfadesAndStopsTheInnerNode) {
 }
 
 TEST_F(GraphRun, BypassedOutputIsTheInputDelayedByTheLatency) {
-    Graph graph = build(R"~({"chain":[{"block":"gain","args":{"gain_db":-6.0206}},{"block":"probe","args":{"delay":5}}],"bypass":"bypass"})~");
+    Graph graph = build(
+        R"~({"chain":[{"block":"gain","args":{"gain_db":-6.0206}},{"block":"probe","args":{"delay":5}}],"bypass":"bypass"})~");
     EXPECT_EQ(graph.latency_samples(), 5u);
     prepare(graph, 1);
     Probe& probe = probe_of(child(mix_of(graph.root_node()).node, 1));
@@ -320,8 +325,8 @@ protected:
 TEST_P(GraphBypass, FromHalfUp) {
     const BypassCase& row = GetParam();
     // A bypass wins over any mix.
-    Graph graph = build(R"~({"block":"gain","args":{"gain_db":-6.0206},"mix":0.25,"bypass":")~" + std::string(row.bypass) +
-                        R"~("})~");
+    Graph graph = build(R"~({"block":"gain","args":{"gain_db":-6.0206},"mix":0.25,"bypass":")~" +
+                        std::string(row.bypass) + R"~("})~");
     prepare(graph, 1);
     params.at(X).set(row.x);
     const Signal input = make_signal(1, 40);
@@ -362,8 +367,9 @@ protected:
 
 TEST_P(GraphMix, BlendsDelayedDryWithWet) {
     const MixCase& row = GetParam();
-    Graph graph = build(R"~({"chain":[{"block":"gain","args":{"gain_db":-6.0206}},{"block":"probe","args":{"delay":3}}],"mix":")~" +
-                        std::string(row.mix) + R"~("})~");
+    Graph graph = build(
+        R"~({"chain":[{"block":"gain","args":{"gain_db":-6.0206}},{"block":"probe","args":{"delay":3}}],"mix":")~" +
+        std::string(row.mix) + R"~("})~");
     prepare(graph, 1);
     params.at(X).set(row.x);
     const Signal input = make_signal(1, 96);
@@ -387,7 +393,8 @@ TEST_P(GraphMix, BlendsDelayedDryWithWet) {
 INSTANTIATE_TEST_SUITE_P(All, GraphMix, ::testing::ValuesIn(MIX_CASES), loom::test::RowName{});
 
 TEST_F(GraphRun, OnlyListedChannelsAreProcessed) {
-    Graph graph = build(R"~({"chain":[{"block":"gain","args":{"gain_db":-6.0206}},{"block":"probe","args":{"delay":3}}],"only":[1],"mix":"mix"})~");
+    Graph graph = build(
+        R"~({"chain":[{"block":"gain","args":{"gain_db":-6.0206}},{"block":"probe","args":{"delay":3}}],"only":[1],"mix":"mix"})~");
     prepare(graph, 2);
     const Signal input = make_signal(2, 64);
     Signal audio = input;
@@ -406,7 +413,8 @@ TEST_F(GraphRun, OnlyListedChannelsAreProcessed) {
 }
 
 TEST_F(GraphRun, OnlyBeyondTheChannelsLeavesAllDry) {
-    Graph graph = build(R"~({"chain":[{"block":"gain","args":{"gain_db":-6.0206}},{"block":"probe","args":{"delay":3}}],"only":[5]})~");
+    Graph graph = build(
+        R"~({"chain":[{"block":"gain","args":{"gain_db":-6.0206}},{"block":"probe","args":{"delay":3}}],"only":[5]})~");
     prepare(graph, 2);
     const Signal input = make_signal(2, 40);
     Signal audio = input;
@@ -419,7 +427,8 @@ TEST_F(GraphRun, OnlyBeyondTheChannelsLeavesAllDry) {
 // Parallel branches: latency alignment and gains.
 
 TEST_F(GraphRun, ParallelLinesUpItsBranches) {
-    Graph graph = build(R"~({"parallel":[{"node":{"block":"gain","args":{"gain_db":-6.0206}}},{"node":{"block":"probe","args":{"delay":96}}}]})~");
+    Graph graph = build(
+        R"~({"parallel":[{"node":{"block":"gain","args":{"gain_db":-6.0206}}},{"node":{"block":"probe","args":{"delay":96}}}]})~");
     EXPECT_EQ(graph.latency_samples(), 96u);
     prepare(graph, 2);
     const Signal input = make_signal(2, 300);
@@ -445,10 +454,16 @@ struct LatencyCase {
 const LatencyCase LATENCIES[] = {
     {"Block", R"~({"block":"probe","args":{"delay":17}})~", 17},
     {"EmptyChain", R"~({"chain":[]})~", 0},
-    {"ChainSums", R"~({"chain":[{"block":"probe","args":{"delay":10}},{"block":"gain"},{"block":"probe","args":{"delay":20}}]})~", 30},
-    {"ParallelTakesTheLongest", R"~({"parallel":[{"node":{"block":"probe","args":{"delay":10}}},{"node":{"block":"probe","args":{"delay":30}}},{"node":{"block":"gain"}}]})~", 30},
+    {"ChainSums",
+     R"~({"chain":[{"block":"probe","args":{"delay":10}},{"block":"gain"},{"block":"probe","args":{"delay":20}}]})~",
+     30},
+    {"ParallelTakesTheLongest",
+     R"~({"parallel":[{"node":{"block":"probe","args":{"delay":10}}},{"node":{"block":"probe","args":{"delay":30}}},{"node":{"block":"gain"}}]})~",
+     30},
     {"BypassedMixKeepsItsInnerLatency", R"~({"block":"probe","args":{"delay":7},"bypass":1,"mix":0})~", 7},
-    {"Nested", R"~({"chain":[{"block":"probe","args":{"delay":10}},{"parallel":[{"node":{"block":"probe","args":{"delay":20}}},{"node":{"block":"probe","args":{"delay":5}}}],"only":[0]}]})~", 30},
+    {"Nested",
+     R"~({"chain":[{"block":"probe","args":{"delay":10}},{"parallel":[{"node":{"block":"probe","args":{"delay":20}}},{"node":{"block":"probe","args":{"delay":5}}}],"only":[0]}]})~",
+     30},
 };
 
 class GraphLatency : public ::testing::TestWithParam<LatencyCase> {};
@@ -464,7 +479,8 @@ INSTANTIATE_TEST_SUITE_P(All, GraphLatency, ::testing::ValuesIn(LATENCIES), loom
 
 TEST_F(GraphRun, ParallelBranchesWithDifferentLatenciesAlign) {
     // Latencies 10, 30 and 0: the branches are delayed by 20, 0 and 30 more.
-    Graph graph = build(R"~({"parallel":[{"node":{"block":"probe","args":{"delay":10}},"gain_db":-6.0206},{"node":{"block":"probe","args":{"delay":30}}},{"node":{"block":"gain","args":{"gain_db":-6.0206}},"gain_db":-6.0206}]})~");
+    Graph graph = build(
+        R"~({"parallel":[{"node":{"block":"probe","args":{"delay":10}},"gain_db":-6.0206},{"node":{"block":"probe","args":{"delay":30}}},{"node":{"block":"gain","args":{"gain_db":-6.0206}},"gain_db":-6.0206}]})~");
     prepare(graph, 1);
     const Signal input = make_signal(1, 128);
     Signal audio = input;
@@ -597,8 +613,10 @@ TEST_F(GraphRun, ModulatorShapes) {
                 EXPECT_LE(got, 1.0f);
             }
         }
-        if (round == 0) first_run = outputs;
-        else EXPECT_EQ(outputs, first_run);
+        if (round == 0)
+            first_run = outputs;
+        else
+            EXPECT_EQ(outputs, first_run);
     }
 }
 
@@ -656,7 +674,8 @@ protected:
 
 TEST_P(GraphModulatorRate, IsMadeSafe) {
     const RateCase& row = GetParam();
-    Graph graph = build(R"~({"modulators":[{"id":"s","shape":"saw","rate":")~" + std::string(row.rate) + R"~("}],"chain":[]})~");
+    Graph graph =
+        build(R"~({"modulators":[{"id":"s","shape":"saw","rate":")~" + std::string(row.rate) + R"~("}],"chain":[]})~");
     prepare(graph, 1, 8000.0f);
     params.at(X).set(row.x);
     Signal audio = make_signal(1, 64);
@@ -700,11 +719,12 @@ TEST_F(GraphRun, ModulatorsReadThisPeriodsParametersAndEarlierModulators) {
 
 struct SafeCase {
     const char* name;
-    const char* args; // the probe's argument object
-    float x;          // the value of parameter x
+    const char* args;            // the probe's argument object
+    float x;                     // the value of parameter x
     std::array<float, 4> values; // delay, tail_ms, kind, level as they reach control
 };
 
+// clang-format off
 const SafeCase SAFE_VALUES[] = {
     {"Unbound", "{}", 0.0f, {0.0f, 0.0f, 1.0f, 7.0f}},
     {"InRange", R"~({"tail_ms":"x","level":"x * 2"})~", 12.5f, {0.0f, 12.5f, 1.0f, 25.0f}},
@@ -719,6 +739,7 @@ const SafeCase SAFE_VALUES[] = {
     {"ChoiceBelowZero", R"~({"kind":"x"})~", -0.5f, {0.0f, 0.0f, 0.0f, 7.0f}},
     {"Infinity", R"~({"level":"exp(x)"})~", 1000.0f, {0.0f, 0.0f, 1.0f, 1000.0f}},
 };
+// clang-format on
 
 class GraphSafeValues : public ::testing::TestWithParam<SafeCase> {
 protected:
@@ -780,7 +801,8 @@ TEST_F(GraphRun, MeterBoundPastTheParameterSetIsSkipped) {
     // The graph knows one more parameter name than the set it is run with.
     Names names = NAMES;
     names.push_back("extra");
-    Graph graph = build(R"~({"block":"probe","args":{"level":"extra + 2"},"meters":{"level":"extra","count":"count"}})~", names);
+    Graph graph =
+        build(R"~({"block":"probe","args":{"level":"extra + 2"},"meters":{"level":"extra","count":"count"}})~", names);
     prepare(graph, 1);
     Signal audio = make_signal(1, 40);
     run(graph, params, audio, 0, 40);
@@ -815,11 +837,16 @@ struct TailCase {
 };
 
 const TailCase TAILS[] = {
-    {"ChainSums", R"~({"chain":[{"block":"probe","args":{"tail_ms":"tail"}},{"block":"gain"},{"block":"probe","args":{"tail_ms":1}}]})~", 528},
-    {"ParallelTakesTheLongest", R"~({"parallel":[{"node":{"block":"probe","args":{"tail_ms":"tail"}}},{"node":{"block":"probe","args":{"tail_ms":"tail * 2"}}}]})~", 960},
+    {"ChainSums",
+     R"~({"chain":[{"block":"probe","args":{"tail_ms":"tail"}},{"block":"gain"},{"block":"probe","args":{"tail_ms":1}}]})~",
+     528},
+    {"ParallelTakesTheLongest",
+     R"~({"parallel":[{"node":{"block":"probe","args":{"tail_ms":"tail"}}},{"node":{"block":"probe","args":{"tail_ms":"tail * 2"}}}]})~",
+     960},
     {"BypassedMixKeepsItsInnerTail", R"~({"block":"probe","args":{"tail_ms":"tail"},"bypass":1,"mix":0})~", 480},
     {"NaNIsTheDefault", R"~({"block":"probe","args":{"tail_ms":"(tail - 20) ^ 0.5"}})~", 0},
-    {"ModulatorSlotsKeepTheirLastValues", R"~({"modulators":[{"id":"sq","shape":"square"}],"block":"probe","args":{"tail_ms":"(sq + 1) * tail"}})~", 960},
+    {"ModulatorSlotsKeepTheirLastValues",
+     R"~({"modulators":[{"id":"sq","shape":"square"}],"block":"probe","args":{"tail_ms":"(sq + 1) * tail"}})~", 960},
 };
 
 class GraphTail : public ::testing::TestWithParam<TailCase> {
@@ -914,6 +941,7 @@ struct RateCaseForPrepare {
     float used;
 };
 
+// clang-format off
 const RateCaseForPrepare SAMPLE_RATES[] = {
     {"Ordinary", 44100.0f, 44100.0f},
     {"Lowest", 8000.0f, 8000.0f},
@@ -922,6 +950,7 @@ const RateCaseForPrepare SAMPLE_RATES[] = {
     {"NegativeIsRaised", -48000.0f, 8000.0f},
     {"NaNIsRaised", NaN, 8000.0f},
 };
+// clang-format on
 
 class GraphSampleRate : public ::testing::TestWithParam<RateCaseForPrepare> {
 protected:
@@ -948,7 +977,8 @@ TEST_F(GraphRun, SamplesBelowTheFlushLevelComeOutAsZero) {
     // The 32-bit float nearest 1e-30.
     EXPECT_EQ(static_cast<double>(1e-30f), 1.0000000031710769e-30);
     const float below = std::nextafter(1e-30f, 0.0f);
-    const std::vector<float> in = {1e-31f, -1e-31f, below, -below, 1e-30f, -1e-30f, 1.0000001e-30f, 1e-40f, 0.25f, -0.0f};
+    const std::vector<float> in = {1e-31f,  -1e-31f,        below,  -below, 1e-30f,
+                                   -1e-30f, 1.0000001e-30f, 1e-40f, 0.25f,  -0.0f};
     const std::vector<float> out = {0.0f, 0.0f, 0.0f, 0.0f, 1e-30f, -1e-30f, 1.0000001e-30f, 0.0f, 0.25f, 0.0f};
     Signal audio = {in};
     run(graph, params, audio, 0, in.size());
@@ -1047,11 +1077,13 @@ struct Call {
     std::size_t buffers;
     Change change;
 };
+// clang-format off
 constexpr Call SCRIPT[] = {
     {64, 2, {GAIN, 3.0f}},   {31, 2, {MIX, 0.4f}},   {1, 2, {BYPASS, 1.0f}}, {100, 2, {X, 2.0f}},
     {0, 2, {BYPASS, 0.0f}},  {45, 1, {MIX, -1.0f}},  {70, 3, {MIX, 1.0f}},  {32, 2, {X, 3.6f}},
     {7, 2, {GAIN, -12.0f}},  {96, 2, {BYPASS, 1.0f}}, {64, 2, {BYPASS, 0.0f}}, {50, 2, {TAIL, 25.0f}},
 };
+// clang-format on
 
 // Runs the script on `graph` from its present state, giving the output of every call.
 Signal run_script(Graph& graph, ParamSet& params, const Signal& input) {
@@ -1166,10 +1198,10 @@ TEST_F(GraphRun, EveryBlockRunsWithoutAllocatingAndReportsItsLookahead) {
     const loom::test::AllocationCounter counter;
     std::uint32_t tail = 0;
     for (std::size_t at = 512, n = 0; at + 333 <= audio[0].size(); at += 333, ++n) {
-        params.at(0).set(static_cast<float>(n % 7) - 3.0f); // gain
-        params.at(1).set(static_cast<float>(n % 3) / 2.0f); // mix
-        params.at(2).set(static_cast<float>(n % 5 == 4));   // bypass
-        params.at(3).set(static_cast<float>(n % 4) / 3.0f); // x
+        params.at(0).set(static_cast<float>(n % 7) - 3.0f);    // gain
+        params.at(1).set(static_cast<float>(n % 3) / 2.0f);    // mix
+        params.at(2).set(static_cast<float>(n % 5 == 4));      // bypass
+        params.at(3).set(static_cast<float>(n % 4) / 3.0f);    // x
         params.at(4).set(100.0f + static_cast<float>(n * 10)); // tail (the delay time)
         for (std::size_t c = 0; c < 2; ++c) spans[c] = std::span<float>(audio[c]).subspan(at, 333);
         graph.process(params, spans, {});
@@ -1258,7 +1290,8 @@ TEST_F(GraphRun, ResetEqualsAFreshPrepareAndDoesNotAllocate) {
 }
 
 TEST_F(GraphRun, ResetReachesEveryBlockAndKeepsTheSettings) {
-    Graph graph = build(R"~({"chain":[{"block":"probe","args":{"delay":3,"level":"x"}},{"parallel":[{"node":{"block":"probe"}}]}]})~");
+    Graph graph = build(
+        R"~({"chain":[{"block":"probe","args":{"delay":3,"level":"x"}},{"parallel":[{"node":{"block":"probe"}}]}]})~");
     prepare(graph, 2, 44100.0f);
     Probe& first = probe_of(child(graph.root_node(), 0));
     Probe& second = probe_of(std::get<Parallel>(child(graph.root_node(), 1).kind).branches[0].node);
@@ -1416,7 +1449,8 @@ TEST_F(GraphRun, SampleRateIsAtMostTheHighest) {
 // Asked for 1 GHz, the graph sizes its blocks for 768 kHz: a 10 ms ring of 7 680 samples
 // plus the delay's 24 spare ones, and a 10 ms lookahead of 7 680.
 TEST_F(GraphRun, RingsAreSizedForTheHighestRateAtMost) {
-    Graph graph = build(R"~({"chain":[{"block":"delay","args":{"max_ms":10}},{"block":"dynamics","args":{"lookahead_ms":10}}]})~");
+    Graph graph = build(
+        R"~({"chain":[{"block":"delay","args":{"max_ms":10}},{"block":"dynamics","args":{"lookahead_ms":10}}]})~");
     prepare(graph, 1, 1e9f);
     const auto& delay = dynamic_cast<const loom::Delay&>(*block_of(child(graph.root_node(), 0)).block);
     ASSERT_EQ(delay.lines.size(), 1u);

@@ -112,6 +112,7 @@ struct PlacementCase {
 // log2 of a harmonic number, for the tilt rule.
 double octaves(double k) { return std::log2(k); }
 
+// clang-format off
 const PlacementCase PLACEMENT_CASES[] = {
     {"FromTheSecondHarmonic", 48000.0f,
      {{"first", 2.0f}, {"gain_db", 3.0f}, {"trim_1_db", 6.0f}, {"trim_8_db", -2.0f}},
@@ -152,6 +153,7 @@ const PlacementCase PLACEMENT_CASES[] = {
      {{"first", 2.49f}, {"harmonics", 1.4f}, {"gain_db", 3.0f}},
      {{2, 220, 3}}},
 };
+// clang-format on
 
 class HarmonicEqPlacement : public ::testing::TestWithParam<PlacementCase> {};
 
@@ -176,8 +178,7 @@ INSTANTIATE_TEST_SUITE_P(All, HarmonicEqPlacement, ::testing::ValuesIn(PLACEMENT
 
 TEST(HarmonicEq, BandwidthIsAFractionOfTheFundamental) {
     // bandwidth 0.25 at 100 Hz: every band 25 Hz wide, so Q = k / 0.25.
-    const HarmonicEq eq =
-        prepared(48000.0f, 1, {{"fundamental_hz", 100.0f}, {"harmonics", 10.0f}, {"gain_db", 12.0f}});
+    const HarmonicEq eq = prepared(48000.0f, 1, {{"fundamental_hz", 100.0f}, {"harmonics", 10.0f}, {"gain_db", 12.0f}});
     ASSERT_EQ(active_bands(eq).size(), 10u);
     for (std::uint32_t k : {1u, 2u, 5u, 10u})
         EXPECT_NEAR(measured_q(eq.bands[k - 1], 100.0 * k, 48000.0) / (4.0 * k), 1.0, 1e-3) << "band " << k;
@@ -206,9 +207,11 @@ TEST(HarmonicEq, ValuesGlideByOneStepPerPeriod) {
     EXPECT_NEAR(band_db(eq.bands[0], 100.0, rate), 3.0, 1e-3);
     EXPECT_NEAR(measured_q(eq.bands[0], 100.0, rate), 4.0, 4e-3);
 
-    const std::vector<float> jump = arguments(
-        {{"fundamental_hz", 400.0f}, {"harmonics", 1.0f}, {"gain_db", 12.0f}, {"trim_1_db", -6.0f},
-         {"bandwidth", 1.0f}});
+    const std::vector<float> jump = arguments({{"fundamental_hz", 400.0f},
+                                               {"harmonics", 1.0f},
+                                               {"gain_db", 12.0f},
+                                               {"trim_1_db", -6.0f},
+                                               {"bandwidth", 1.0f}});
     for (int period = 1; period <= 12; ++period) {
         eq.control(jump);
         const double left = std::pow(1.0 - s, period);
@@ -294,8 +297,7 @@ TEST(HarmonicEq, MadeAndPreparedStatesAreAtRest) {
     EXPECT_TRUE(active_bands(eq).empty());
     EXPECT_EQ(eq.bands[0].b0, 1.0f);
     EXPECT_EQ(eq.bands[0].a1, 0.0f);
-    EXPECT_FALSE(eq.log_fundamental.started || eq.gain_db.started || eq.log_bandwidth.started ||
-                 eq.trims[0].started);
+    EXPECT_FALSE(eq.log_fundamental.started || eq.gain_db.started || eq.log_bandwidth.started || eq.trims[0].started);
     EXPECT_EQ(eq.gain_db.value, 0.0f);
     EXPECT_EQ(eq.smoothing, 1.0f - std::exp(-32.0f / (96000.0f * 0.008f)));
 }

@@ -14,7 +14,10 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
 
 TEST(BlockMemory, OneValueNotFiniteClearsTheChannel) {
-    struct Row { std::array<float, 3> in, out; bool cleared; };
+    struct Row {
+        std::array<float, 3> in, out;
+        bool cleared;
+    };
     const Row rows[] = {
         {{0.5f, -2.0f, 1e-25f}, {0.5f, -2.0f, 1e-25f}, false},
         {{0.5f, NaN, 3.0f}, {0.0f, 0.0f, 0.0f}, true},
@@ -43,15 +46,18 @@ TEST(BlockMemory, SettleAlsoFlushesBelowTheSilentLevel) {
 
 // Only the samples a call wrote are looked at: the `count` positions before `end`, wrapping.
 TEST(BlockMemory, RingChecksOnlyTheSamplesWritten) {
-    struct Row { std::size_t end, count; std::vector<float> out; };
+    struct Row {
+        std::size_t end, count;
+        std::vector<float> out;
+    };
     const std::vector<float> ring = {NaN, 1.0f, INF, 2.0f, NaN, -INF};
     const Row rows[] = {
-        {4, 2, {NaN, 1.0f, 0.0f, 2.0f, NaN, -INF}},        // positions 2 and 3
-        {1, 3, {0.0f, 1.0f, INF, 2.0f, 0.0f, 0.0f}},       // 4, 5 and 0, across the end
-        {0, 1, {NaN, 1.0f, INF, 2.0f, NaN, 0.0f}},         // 5
-        {3, 6, {0.0f, 1.0f, 0.0f, 2.0f, 0.0f, 0.0f}},      // all
-        {3, 40, {0.0f, 1.0f, 0.0f, 2.0f, 0.0f, 0.0f}},     // more than the ring: all, once
-        {2, 0, {NaN, 1.0f, INF, 2.0f, NaN, -INF}},         // none
+        {4, 2, {NaN, 1.0f, 0.0f, 2.0f, NaN, -INF}},    // positions 2 and 3
+        {1, 3, {0.0f, 1.0f, INF, 2.0f, 0.0f, 0.0f}},   // 4, 5 and 0, across the end
+        {0, 1, {NaN, 1.0f, INF, 2.0f, NaN, 0.0f}},     // 5
+        {3, 6, {0.0f, 1.0f, 0.0f, 2.0f, 0.0f, 0.0f}},  // all
+        {3, 40, {0.0f, 1.0f, 0.0f, 2.0f, 0.0f, 0.0f}}, // more than the ring: all, once
+        {2, 0, {NaN, 1.0f, INF, 2.0f, NaN, -INF}},     // none
     };
     for (const Row& row : rows) {
         std::vector<float> held = ring;

@@ -116,9 +116,13 @@ TEST(OnePole, ConstantInputSettles) {
 }
 
 TEST(OnePole, CornerIsLimitedBelowNyquist) {
-    struct Row { float rate, freq, corner; };
-    const Row rows[] = {{44100.0f, 24000.0f, 21609.0f}, {48000.0f, 24000.0f, 23520.0f},
-                        {8000.0f, 5000.0f, 3920.0f}, {44100.0f, 1.0f, 1.0f},
+    struct Row {
+        float rate, freq, corner;
+    };
+    const Row rows[] = {{44100.0f, 24000.0f, 21609.0f},
+                        {48000.0f, 24000.0f, 23520.0f},
+                        {8000.0f, 5000.0f, 3920.0f},
+                        {44100.0f, 1.0f, 1.0f},
                         {44100.0f, 21000.0f, corner(21000.0f)}};
     for (const Row& row : rows) {
         OnePole filter = prepared(row.rate, 1, 0.0f, row.freq);

@@ -107,7 +107,8 @@ public:
     }
     // The logged calls since the last `clear`.
     std::vector<ProbeCall> logged() const {
-        return std::vector<ProbeCall>(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(std::min(calls, LOG_CAPACITY)));
+        return std::vector<ProbeCall>(log.begin(),
+                                      log.begin() + static_cast<std::ptrdiff_t>(std::min(calls, LOG_CAPACITY)));
     }
     void clear() noexcept { calls = 0; }
 

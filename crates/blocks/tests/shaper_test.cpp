@@ -60,7 +60,7 @@ struct PointCase {
     const char* name;
     float curve;
     float input;
-    float output;    // the value the curve's description gives
+    float output; // the value the curve's description gives
     float tolerance;
 };
 

@@ -108,7 +108,10 @@ TEST_P(StereoMode, GivesTheDefinedPair) {
 INSTANTIATE_TEST_SUITE_P(All, StereoMode, ::testing::ValuesIn(MODE_CASES), loom::test::RowName{});
 
 TEST(Stereo, WorkedPairs) {
-    struct Row { const char* name; float mode, mid_db, left, right, out_left, out_right, tolerance; };
+    struct Row {
+        const char* name;
+        float mode, mid_db, left, right, out_left, out_right, tolerance;
+    };
     const Row rows[] = {
         {"EncodeLeftOnly", 1, 0, 1.0f, 0.0f, 0.5f, 0.5f, 0.0f},
         {"DecodeMidAndSide", 2, 0, 0.5f, 0.5f, 1.0f, 0.0f, 0.0f},

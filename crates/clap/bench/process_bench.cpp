@@ -17,14 +17,21 @@ namespace {
 
 namespace lc = loom::clap;
 
-constexpr lc::ClapConfig CONFIG = {.id = "bench", .name = "", .vendor = "", .url = "", .version = "",
-                                   .description = "", .features = {}};
+constexpr lc::ClapConfig CONFIG = {
+    .id = "bench", .name = "", .vendor = "", .url = "", .version = "", .description = "", .features = {}};
 lc::Registry REGISTRY{CONFIG};
 
 void request_callback(const lc::clap_host_t*) {}
-const lc::clap_host_t HOST = {.clap_version = lc::CLAP_VERSION, .host_data = nullptr, .name = "", .vendor = "",
-                              .url = "", .version = "", .get_extension = nullptr, .request_restart = nullptr,
-                              .request_process = nullptr, .request_callback = request_callback};
+const lc::clap_host_t HOST = {.clap_version = lc::CLAP_VERSION,
+                              .host_data = nullptr,
+                              .name = "",
+                              .vendor = "",
+                              .url = "",
+                              .version = "",
+                              .get_extension = nullptr,
+                              .request_restart = nullptr,
+                              .request_process = nullptr,
+                              .request_callback = request_callback};
 
 // Two parameter-value events per block, as automation would send them.
 struct Events {
@@ -57,19 +64,25 @@ void BM_ClapProcess(benchmark::State& state) {
         in_ptrs.push_back(in[c].data());
         out_ptrs.push_back(out[c].data());
     }
-    const lc::clap_audio_buffer_t input = {.data32 = in_ptrs.data(), .data64 = nullptr, .channel_count = channels,
-                                           .latency = 0, .constant_mask = 0};
-    lc::clap_audio_buffer_t output = {.data32 = out_ptrs.data(), .data64 = nullptr, .channel_count = channels,
-                                      .latency = 0, .constant_mask = 0};
+    const lc::clap_audio_buffer_t input = {
+        .data32 = in_ptrs.data(), .data64 = nullptr, .channel_count = channels, .latency = 0, .constant_mask = 0};
+    lc::clap_audio_buffer_t output = {
+        .data32 = out_ptrs.data(), .data64 = nullptr, .channel_count = channels, .latency = 0, .constant_mask = 0};
     Events events;
     for (lc::clap_event_param_value_t& e : events.values)
         e.header = {.size = sizeof e, .time = 0, .space_id = 0, .type = lc::CLAP_EVENT_PARAM_VALUE, .flags = 0};
     events.values[0].param_id = 0;
     events.values[1].param_id = 128;
     events.list = {.ctx = &events, .size = events_size, .get = events_get};
-    const lc::clap_process_t process = {.steady_time = 0, .frames_count = frames, .transport = nullptr,
-                                        .audio_inputs = &input, .audio_outputs = &output, .audio_inputs_count = 1,
-                                        .audio_outputs_count = 1, .in_events = &events.list, .out_events = nullptr};
+    const lc::clap_process_t process = {.steady_time = 0,
+                                        .frames_count = frames,
+                                        .transport = nullptr,
+                                        .audio_inputs = &input,
+                                        .audio_outputs = &output,
+                                        .audio_inputs_count = 1,
+                                        .audio_outputs_count = 1,
+                                        .in_events = &events.list,
+                                        .out_events = nullptr};
     double gain = 0.0;
     for (auto _ : state) {
         gain = gain < -20.0 ? 0.0 : gain - 0.5;
@@ -107,8 +120,7 @@ void BM_DirectProcess(benchmark::State& state) {
 
 void sizes(benchmark::internal::Benchmark* b) {
     for (const int channels : {2, 6})
-        for (const int frames : {32, 256})
-            b->Args({channels, frames});
+        for (const int frames : {32, 256}) b->Args({channels, frames});
 }
 
 BENCHMARK(BM_ClapProcess)->Apply(sizes);

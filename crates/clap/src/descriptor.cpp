@@ -12,9 +12,7 @@ std::string c_string(std::string_view text) {
     return out;
 }
 
-bool is_id(const char* id, const char* literal) noexcept {
-    return id != nullptr && std::strcmp(id, literal) == 0;
-}
+bool is_id(const char* id, const char* literal) noexcept { return id != nullptr && std::strcmp(id, literal) == 0; }
 
 Descriptor::Descriptor(const ClapConfig& config) {
     // Every string is in place before any address is taken: a short string keeps its

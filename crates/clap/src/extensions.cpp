@@ -27,14 +27,11 @@ void copy_text(char* dest, std::size_t capacity, std::string_view text) noexcept
 
 clap_param_info_flags flags_of(const ParamInfo& info) noexcept {
     switch (info.kind) {
-    case ParamKind::Float:
-        return CLAP_PARAM_IS_AUTOMATABLE;
-    case ParamKind::Choice:
-        return CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_ENUM;
+    case ParamKind::Float: return CLAP_PARAM_IS_AUTOMATABLE;
+    case ParamKind::Choice: return CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_ENUM;
     case ParamKind::Toggle:
         return CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_AUTOMATABLE | (is_bypass(info) ? CLAP_PARAM_IS_BYPASS : 0);
-    case ParamKind::ReadOnly:
-        return CLAP_PARAM_IS_READONLY;
+    case ParamKind::ReadOnly: return CLAP_PARAM_IS_READONLY;
     }
     return 0;
 }
@@ -186,8 +183,7 @@ bool ports_get(const clap_plugin_t* plugin, std::uint32_t index, bool /*is_input
 
 // Whether an inactive instance takes the configuration: every request on port 0, all for
 // the same channel count, within the instance's range.
-bool accepts(const Wrapper& w, const clap_audio_port_configuration_request_t* requests,
-             std::uint32_t count) noexcept {
+bool accepts(const Wrapper& w, const clap_audio_port_configuration_request_t* requests, std::uint32_t count) noexcept {
     if (requests == nullptr || count == 0) return false;
     if (w.active.load(std::memory_order_acquire)) return false;
     const std::uint32_t channels = requests[0].channel_count;

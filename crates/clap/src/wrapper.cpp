@@ -25,9 +25,8 @@ void read_latency_and_tail(Wrapper& w) noexcept {
 // Sizes the plug-in for the stored sample rate, block size and channel count.
 void prepare(Wrapper& w) {
     w.param_set.set_channels(w.channel_count);
-    w.inner->prepare(PrepareContext{.max_frames = w.max_frames,
-                                    .sample_rate = static_cast<float>(w.sample_rate),
-                                    .channels = w.channel_count});
+    w.inner->prepare(PrepareContext{
+        .max_frames = w.max_frames, .sample_rate = static_cast<float>(w.sample_rate), .channels = w.channel_count});
     read_latency_and_tail(w);
 }
 
@@ -37,8 +36,8 @@ ProcessContext context_of(const clap_process_t& process, double sample_rate) noe
     if (process.steady_time >= 0) context.position = static_cast<double>(process.steady_time);
     if (const clap_event_transport_t* t = process.transport; t != nullptr) {
         if ((t->flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) != 0)
-            context.position = static_cast<double>(t->song_pos_seconds) / static_cast<double>(CLAP_SECTIME_FACTOR) *
-                               sample_rate;
+            context.position =
+                static_cast<double>(t->song_pos_seconds) / static_cast<double>(CLAP_SECTIME_FACTOR) * sample_rate;
         if ((t->flags & CLAP_TRANSPORT_HAS_TEMPO) != 0) context.tempo = t->tempo;
         context.playing = (t->flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
     }

@@ -353,11 +353,12 @@ static_assert(std::is_same_v<decltype(clap_plugin_entry_t::init), bool (*)(const
 static_assert(std::is_same_v<decltype(clap_plugin_entry_t::deinit), void (*)(void)>);
 static_assert(std::is_same_v<decltype(clap_plugin_entry_t::get_factory), const void *(*)(const char *)>);
 static_assert(std::is_same_v<decltype(clap_plugin_factory_t::get_plugin_count),
-    uint32_t (*)(const struct clap_plugin_factory *)>);
+                             uint32_t (*)(const struct clap_plugin_factory *)>);
 static_assert(std::is_same_v<decltype(clap_plugin_factory_t::get_plugin_descriptor),
-    const clap_plugin_descriptor_t *(*)(const struct clap_plugin_factory *, uint32_t)>);
-static_assert(std::is_same_v<decltype(clap_plugin_factory_t::create_plugin),
-    const clap_plugin_t *(*)(const struct clap_plugin_factory *, const clap_host_t *, const char *)>);
+                             const clap_plugin_descriptor_t *(*)(const struct clap_plugin_factory *, uint32_t)>);
+static_assert(
+    std::is_same_v<decltype(clap_plugin_factory_t::create_plugin),
+                   const clap_plugin_t *(*)(const struct clap_plugin_factory *, const clap_host_t *, const char *)>);
 static_assert(std::is_same_v<decltype(clap_plugin_descriptor_t::clap_version), struct clap_version>);
 static_assert(std::is_same_v<decltype(clap_plugin_descriptor_t::id), const char *>);
 static_assert(std::is_same_v<decltype(clap_plugin_descriptor_t::name), const char *>);
@@ -373,15 +374,15 @@ static_assert(std::is_same_v<decltype(clap_plugin_t::plugin_data), void *>);
 static_assert(std::is_same_v<decltype(clap_plugin_t::init), bool (*)(const struct clap_plugin *)>);
 static_assert(std::is_same_v<decltype(clap_plugin_t::destroy), void (*)(const struct clap_plugin *)>);
 static_assert(std::is_same_v<decltype(clap_plugin_t::activate),
-    bool (*)(const struct clap_plugin *, double, uint32_t, uint32_t)>);
+                             bool (*)(const struct clap_plugin *, double, uint32_t, uint32_t)>);
 static_assert(std::is_same_v<decltype(clap_plugin_t::deactivate), void (*)(const struct clap_plugin *)>);
 static_assert(std::is_same_v<decltype(clap_plugin_t::start_processing), bool (*)(const struct clap_plugin *)>);
 static_assert(std::is_same_v<decltype(clap_plugin_t::stop_processing), void (*)(const struct clap_plugin *)>);
 static_assert(std::is_same_v<decltype(clap_plugin_t::reset), void (*)(const struct clap_plugin *)>);
 static_assert(std::is_same_v<decltype(clap_plugin_t::process),
-    clap_process_status (*)(const struct clap_plugin *, const clap_process_t *)>);
-static_assert(std::is_same_v<decltype(clap_plugin_t::get_extension),
-    const void *(*)(const struct clap_plugin *, const char *)>);
+                             clap_process_status (*)(const struct clap_plugin *, const clap_process_t *)>);
+static_assert(
+    std::is_same_v<decltype(clap_plugin_t::get_extension), const void *(*)(const struct clap_plugin *, const char *)>);
 static_assert(std::is_same_v<decltype(clap_plugin_t::on_main_thread), void (*)(const struct clap_plugin *)>);
 static_assert(std::is_same_v<decltype(clap_host_t::clap_version), struct clap_version>);
 static_assert(std::is_same_v<decltype(clap_host_t::host_data), void *>);
@@ -389,8 +390,8 @@ static_assert(std::is_same_v<decltype(clap_host_t::name), const char *>);
 static_assert(std::is_same_v<decltype(clap_host_t::vendor), const char *>);
 static_assert(std::is_same_v<decltype(clap_host_t::url), const char *>);
 static_assert(std::is_same_v<decltype(clap_host_t::version), const char *>);
-static_assert(std::is_same_v<decltype(clap_host_t::get_extension),
-    const void *(*)(const struct clap_host *, const char *)>);
+static_assert(
+    std::is_same_v<decltype(clap_host_t::get_extension), const void *(*)(const struct clap_host *, const char *)>);
 static_assert(std::is_same_v<decltype(clap_host_t::request_restart), void (*)(const struct clap_host *)>);
 static_assert(std::is_same_v<decltype(clap_host_t::request_process), void (*)(const struct clap_host *)>);
 static_assert(std::is_same_v<decltype(clap_host_t::request_callback), void (*)(const struct clap_host *)>);
@@ -438,21 +439,22 @@ static_assert(std::is_same_v<decltype(clap_event_transport_t::tsig_denom), uint1
 static_assert(std::is_same_v<decltype(clap_input_events_t::ctx), void *>);
 static_assert(std::is_same_v<decltype(clap_input_events_t::size), uint32_t (*)(const struct clap_input_events *)>);
 static_assert(std::is_same_v<decltype(clap_input_events_t::get),
-    const clap_event_header_t *(*)(const struct clap_input_events *, uint32_t)>);
+                             const clap_event_header_t *(*)(const struct clap_input_events *, uint32_t)>);
 static_assert(std::is_same_v<decltype(clap_output_events_t::ctx), void *>);
 static_assert(std::is_same_v<decltype(clap_output_events_t::try_push),
-    bool (*)(const struct clap_output_events *, const clap_event_header_t *)>);
+                             bool (*)(const struct clap_output_events *, const clap_event_header_t *)>);
 static_assert(std::is_same_v<decltype(clap_plugin_params_t::count), uint32_t (*)(const clap_plugin_t *)>);
 static_assert(std::is_same_v<decltype(clap_plugin_params_t::get_info),
-    bool (*)(const clap_plugin_t *, uint32_t, clap_param_info_t *)>);
-static_assert(std::is_same_v<decltype(clap_plugin_params_t::get_value),
-    bool (*)(const clap_plugin_t *, clap_id, double *)>);
+                             bool (*)(const clap_plugin_t *, uint32_t, clap_param_info_t *)>);
+static_assert(
+    std::is_same_v<decltype(clap_plugin_params_t::get_value), bool (*)(const clap_plugin_t *, clap_id, double *)>);
 static_assert(std::is_same_v<decltype(clap_plugin_params_t::value_to_text),
-    bool (*)(const clap_plugin_t *, clap_id, double, char *, uint32_t)>);
+                             bool (*)(const clap_plugin_t *, clap_id, double, char *, uint32_t)>);
 static_assert(std::is_same_v<decltype(clap_plugin_params_t::text_to_value),
-    bool (*)(const clap_plugin_t *, clap_id, const char *, double *)>);
-static_assert(std::is_same_v<decltype(clap_plugin_params_t::flush),
-    void (*)(const clap_plugin_t *, const clap_input_events_t *, const clap_output_events_t *)>);
+                             bool (*)(const clap_plugin_t *, clap_id, const char *, double *)>);
+static_assert(
+    std::is_same_v<decltype(clap_plugin_params_t::flush),
+                   void (*)(const clap_plugin_t *, const clap_input_events_t *, const clap_output_events_t *)>);
 static_assert(std::is_same_v<decltype(clap_param_info_t::id), clap_id>);
 static_assert(std::is_same_v<decltype(clap_param_info_t::flags), clap_param_info_flags>);
 static_assert(std::is_same_v<decltype(clap_param_info_t::cookie), void *>);
@@ -461,37 +463,39 @@ static_assert(std::is_same_v<decltype(clap_param_info_t::module), char[1024]>);
 static_assert(std::is_same_v<decltype(clap_param_info_t::min_value), double>);
 static_assert(std::is_same_v<decltype(clap_param_info_t::max_value), double>);
 static_assert(std::is_same_v<decltype(clap_param_info_t::default_value), double>);
-static_assert(std::is_same_v<decltype(clap_host_params_t::rescan),
-    void (*)(const clap_host_t *, clap_param_rescan_flags)>);
+static_assert(
+    std::is_same_v<decltype(clap_host_params_t::rescan), void (*)(const clap_host_t *, clap_param_rescan_flags)>);
 static_assert(std::is_same_v<decltype(clap_host_params_t::clear),
-    void (*)(const clap_host_t *, clap_id, clap_param_clear_flags)>);
+                             void (*)(const clap_host_t *, clap_id, clap_param_clear_flags)>);
 static_assert(std::is_same_v<decltype(clap_host_params_t::request_flush), void (*)(const clap_host_t *)>);
-static_assert(std::is_same_v<decltype(clap_plugin_state_t::save),
-    bool (*)(const clap_plugin_t *, const clap_ostream_t *)>);
-static_assert(std::is_same_v<decltype(clap_plugin_state_t::load),
-    bool (*)(const clap_plugin_t *, const clap_istream_t *)>);
+static_assert(
+    std::is_same_v<decltype(clap_plugin_state_t::save), bool (*)(const clap_plugin_t *, const clap_ostream_t *)>);
+static_assert(
+    std::is_same_v<decltype(clap_plugin_state_t::load), bool (*)(const clap_plugin_t *, const clap_istream_t *)>);
 static_assert(std::is_same_v<decltype(clap_istream_t::ctx), void *>);
-static_assert(std::is_same_v<decltype(clap_istream_t::read),
-    int64_t (*)(const struct clap_istream *, void *, uint64_t)>);
+static_assert(
+    std::is_same_v<decltype(clap_istream_t::read), int64_t (*)(const struct clap_istream *, void *, uint64_t)>);
 static_assert(std::is_same_v<decltype(clap_ostream_t::ctx), void *>);
-static_assert(std::is_same_v<decltype(clap_ostream_t::write),
-    int64_t (*)(const struct clap_ostream *, const void *, uint64_t)>);
+static_assert(
+    std::is_same_v<decltype(clap_ostream_t::write), int64_t (*)(const struct clap_ostream *, const void *, uint64_t)>);
 static_assert(std::is_same_v<decltype(clap_plugin_latency_t::get), uint32_t (*)(const clap_plugin_t *)>);
 static_assert(std::is_same_v<decltype(clap_host_latency_t::changed), void (*)(const clap_host_t *)>);
 static_assert(std::is_same_v<decltype(clap_plugin_tail_t::get), uint32_t (*)(const clap_plugin_t *)>);
 static_assert(std::is_same_v<decltype(clap_plugin_audio_ports_t::count), uint32_t (*)(const clap_plugin_t *, bool)>);
 static_assert(std::is_same_v<decltype(clap_plugin_audio_ports_t::get),
-    bool (*)(const clap_plugin_t *, uint32_t, bool, clap_audio_port_info_t *)>);
+                             bool (*)(const clap_plugin_t *, uint32_t, bool, clap_audio_port_info_t *)>);
 static_assert(std::is_same_v<decltype(clap_audio_port_info_t::id), clap_id>);
 static_assert(std::is_same_v<decltype(clap_audio_port_info_t::name), char[256]>);
 static_assert(std::is_same_v<decltype(clap_audio_port_info_t::flags), uint32_t>);
 static_assert(std::is_same_v<decltype(clap_audio_port_info_t::channel_count), uint32_t>);
 static_assert(std::is_same_v<decltype(clap_audio_port_info_t::port_type), const char *>);
 static_assert(std::is_same_v<decltype(clap_audio_port_info_t::in_place_pair), clap_id>);
-static_assert(std::is_same_v<decltype(clap_plugin_configurable_audio_ports_t::can_apply_configuration),
-    bool (*)(const clap_plugin_t *, const struct clap_audio_port_configuration_request *, uint32_t)>);
-static_assert(std::is_same_v<decltype(clap_plugin_configurable_audio_ports_t::apply_configuration),
-    bool (*)(const clap_plugin_t *, const struct clap_audio_port_configuration_request *, uint32_t)>);
+static_assert(
+    std::is_same_v<decltype(clap_plugin_configurable_audio_ports_t::can_apply_configuration),
+                   bool (*)(const clap_plugin_t *, const struct clap_audio_port_configuration_request *, uint32_t)>);
+static_assert(
+    std::is_same_v<decltype(clap_plugin_configurable_audio_ports_t::apply_configuration),
+                   bool (*)(const clap_plugin_t *, const struct clap_audio_port_configuration_request *, uint32_t)>);
 static_assert(std::is_same_v<decltype(clap_audio_port_configuration_request_t::is_input), bool>);
 static_assert(std::is_same_v<decltype(clap_audio_port_configuration_request_t::port_index), uint32_t>);
 static_assert(std::is_same_v<decltype(clap_audio_port_configuration_request_t::channel_count), uint32_t>);
@@ -499,7 +503,7 @@ static_assert(std::is_same_v<decltype(clap_audio_port_configuration_request_t::p
 static_assert(std::is_same_v<decltype(clap_audio_port_configuration_request_t::port_details), const void *>);
 
 struct Layout {
-    const char* name;
+    const char *name;
     std::size_t size, align, expected_size, expected_align;
 };
 
@@ -528,14 +532,14 @@ constexpr Layout LAYOUTS[] = {
     {"clap_plugin_tail", sizeof(clap_plugin_tail_t), alignof(clap_plugin_tail_t), 8, 8},
     {"clap_plugin_audio_ports", sizeof(clap_plugin_audio_ports_t), alignof(clap_plugin_audio_ports_t), 16, 8},
     {"clap_audio_port_info", sizeof(clap_audio_port_info_t), alignof(clap_audio_port_info_t), 288, 8},
-    {"clap_plugin_configurable_audio_ports",
-     sizeof(clap_plugin_configurable_audio_ports_t), alignof(clap_plugin_configurable_audio_ports_t), 16, 8},
-    {"clap_audio_port_configuration_request",
-     sizeof(clap_audio_port_configuration_request_t), alignof(clap_audio_port_configuration_request_t), 32, 8},
+    {"clap_plugin_configurable_audio_ports", sizeof(clap_plugin_configurable_audio_ports_t),
+     alignof(clap_plugin_configurable_audio_ports_t), 16, 8},
+    {"clap_audio_port_configuration_request", sizeof(clap_audio_port_configuration_request_t),
+     alignof(clap_audio_port_configuration_request_t), 32, 8},
 };
 
 TEST(ClapAbi, RecordsHaveTheStandardSizeAndAlignment) {
-    for (const Layout& row : LAYOUTS) {
+    for (const Layout &row : LAYOUTS) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.size, row.expected_size);
         EXPECT_EQ(row.align, row.expected_align);
@@ -543,7 +547,7 @@ TEST(ClapAbi, RecordsHaveTheStandardSizeAndAlignment) {
 }
 
 struct Field {
-    const char* name;
+    const char *name;
     std::size_t offset, expected;
 };
 
@@ -674,24 +678,23 @@ constexpr Field FIELDS[] = {
      offsetof(clap_plugin_configurable_audio_ports_t, can_apply_configuration), 0},
     {"clap_plugin_configurable_audio_ports.apply_configuration",
      offsetof(clap_plugin_configurable_audio_ports_t, apply_configuration), 8},
-    {"clap_audio_port_configuration_request.is_input",
-     offsetof(clap_audio_port_configuration_request_t, is_input), 0},
-    {"clap_audio_port_configuration_request.port_index",
-     offsetof(clap_audio_port_configuration_request_t, port_index), 4},
+    {"clap_audio_port_configuration_request.is_input", offsetof(clap_audio_port_configuration_request_t, is_input), 0},
+    {"clap_audio_port_configuration_request.port_index", offsetof(clap_audio_port_configuration_request_t, port_index),
+     4},
     {"clap_audio_port_configuration_request.channel_count",
      offsetof(clap_audio_port_configuration_request_t, channel_count), 8},
-    {"clap_audio_port_configuration_request.port_type",
-     offsetof(clap_audio_port_configuration_request_t, port_type), 16},
+    {"clap_audio_port_configuration_request.port_type", offsetof(clap_audio_port_configuration_request_t, port_type),
+     16},
     {"clap_audio_port_configuration_request.port_details",
      offsetof(clap_audio_port_configuration_request_t, port_details), 24},
 };
 
 TEST(ClapAbi, FieldsSitAtTheStandardOffsets) {
-    for (const Field& row : FIELDS) EXPECT_EQ(row.offset, row.expected) << row.name;
+    for (const Field &row : FIELDS) EXPECT_EQ(row.offset, row.expected) << row.name;
 }
 
 struct TextConstant {
-    const char* name;
+    const char *name;
     std::string_view value, expected;
 };
 
@@ -703,8 +706,8 @@ constexpr TextConstant TEXTS[] = {
     {"CLAP_EXT_TAIL", CLAP_EXT_TAIL, "clap.tail"},
     {"CLAP_EXT_AUDIO_PORTS", CLAP_EXT_AUDIO_PORTS, "clap.audio-ports"},
     {"CLAP_EXT_CONFIGURABLE_AUDIO_PORTS", CLAP_EXT_CONFIGURABLE_AUDIO_PORTS, "clap.configurable-audio-ports/1"},
-    {"CLAP_EXT_CONFIGURABLE_AUDIO_PORTS_COMPAT",
-     CLAP_EXT_CONFIGURABLE_AUDIO_PORTS_COMPAT, "clap.configurable-audio-ports.draft1"},
+    {"CLAP_EXT_CONFIGURABLE_AUDIO_PORTS_COMPAT", CLAP_EXT_CONFIGURABLE_AUDIO_PORTS_COMPAT,
+     "clap.configurable-audio-ports.draft1"},
     {"CLAP_PORT_MONO", CLAP_PORT_MONO, "mono"},
     {"CLAP_PORT_STEREO", CLAP_PORT_STEREO, "stereo"},
     {"CLAP_PLUGIN_FEATURE_AUDIO_EFFECT", CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, "audio-effect"},
@@ -712,14 +715,14 @@ constexpr TextConstant TEXTS[] = {
 };
 
 TEST(ClapAbi, TextConstantsHaveTheStandardValues) {
-    for (const TextConstant& row : TEXTS) EXPECT_EQ(row.value, row.expected) << row.name;
+    for (const TextConstant &row : TEXTS) EXPECT_EQ(row.value, row.expected) << row.name;
     // Each is a NUL-terminated array of exactly its characters.
     EXPECT_EQ(sizeof CLAP_PLUGIN_FACTORY_ID, 20u);
     EXPECT_EQ(sizeof CLAP_EXT_CONFIGURABLE_AUDIO_PORTS_COMPAT, 37u);
 }
 
 struct NumberConstant {
-    const char* name;
+    const char *name;
     std::int64_t value, expected;
 };
 
@@ -759,15 +762,12 @@ constexpr NumberConstant NUMBERS[] = {
     {"CLAP_PARAM_IS_AUTOMATABLE", static_cast<std::int64_t>(CLAP_PARAM_IS_AUTOMATABLE), 0x20},
     {"CLAP_PARAM_IS_AUTOMATABLE_PER_NOTE_ID", static_cast<std::int64_t>(CLAP_PARAM_IS_AUTOMATABLE_PER_NOTE_ID), 0x40},
     {"CLAP_PARAM_IS_AUTOMATABLE_PER_KEY", static_cast<std::int64_t>(CLAP_PARAM_IS_AUTOMATABLE_PER_KEY), 0x80},
-    {"CLAP_PARAM_IS_AUTOMATABLE_PER_CHANNEL",
-     static_cast<std::int64_t>(CLAP_PARAM_IS_AUTOMATABLE_PER_CHANNEL), 0x100},
+    {"CLAP_PARAM_IS_AUTOMATABLE_PER_CHANNEL", static_cast<std::int64_t>(CLAP_PARAM_IS_AUTOMATABLE_PER_CHANNEL), 0x100},
     {"CLAP_PARAM_IS_AUTOMATABLE_PER_PORT", static_cast<std::int64_t>(CLAP_PARAM_IS_AUTOMATABLE_PER_PORT), 0x200},
     {"CLAP_PARAM_IS_MODULATABLE", static_cast<std::int64_t>(CLAP_PARAM_IS_MODULATABLE), 0x400},
-    {"CLAP_PARAM_IS_MODULATABLE_PER_NOTE_ID",
-     static_cast<std::int64_t>(CLAP_PARAM_IS_MODULATABLE_PER_NOTE_ID), 0x800},
+    {"CLAP_PARAM_IS_MODULATABLE_PER_NOTE_ID", static_cast<std::int64_t>(CLAP_PARAM_IS_MODULATABLE_PER_NOTE_ID), 0x800},
     {"CLAP_PARAM_IS_MODULATABLE_PER_KEY", static_cast<std::int64_t>(CLAP_PARAM_IS_MODULATABLE_PER_KEY), 0x1000},
-    {"CLAP_PARAM_IS_MODULATABLE_PER_CHANNEL",
-     static_cast<std::int64_t>(CLAP_PARAM_IS_MODULATABLE_PER_CHANNEL), 0x2000},
+    {"CLAP_PARAM_IS_MODULATABLE_PER_CHANNEL", static_cast<std::int64_t>(CLAP_PARAM_IS_MODULATABLE_PER_CHANNEL), 0x2000},
     {"CLAP_PARAM_IS_MODULATABLE_PER_PORT", static_cast<std::int64_t>(CLAP_PARAM_IS_MODULATABLE_PER_PORT), 0x4000},
     {"CLAP_PARAM_REQUIRES_PROCESS", static_cast<std::int64_t>(CLAP_PARAM_REQUIRES_PROCESS), 0x8000},
     {"CLAP_PARAM_IS_ENUM", static_cast<std::int64_t>(CLAP_PARAM_IS_ENUM), 0x10000},
@@ -788,7 +788,7 @@ constexpr NumberConstant NUMBERS[] = {
 };
 
 TEST(ClapAbi, NumberConstantsHaveTheStandardValues) {
-    for (const NumberConstant& row : NUMBERS) EXPECT_EQ(row.value, row.expected) << row.name;
+    for (const NumberConstant &row : NUMBERS) EXPECT_EQ(row.value, row.expected) << row.name;
 }
 
 } // namespace

@@ -14,13 +14,14 @@ using namespace loom::clap;
 using namespace std::string_view_literals;
 
 TEST(CString, LeavesOutEveryNulByte) {
-    struct Row { const char* name; std::string_view text; std::string_view expected; };
-    const Row rows[] = {{"Plain", "Kiln", "Kiln"},
-                        {"Empty", "", ""},
-                        {"NulInside", "Ki\0ln"sv, "Kiln"},
-                        {"NulAtBothEnds", "\0Kiln\0"sv, "Kiln"},
-                        {"OnlyNuls", "\0\0\0"sv, ""},
-                        {"Utf8Kept", "Gr\u00fc\u00dfe", "Gr\u00fc\u00dfe"}};
+    struct Row {
+        const char* name;
+        std::string_view text;
+        std::string_view expected;
+    };
+    const Row rows[] = {{"Plain", "Kiln", "Kiln"},         {"Empty", "", ""},
+                        {"NulInside", "Ki\0ln"sv, "Kiln"}, {"NulAtBothEnds", "\0Kiln\0"sv, "Kiln"},
+                        {"OnlyNuls", "\0\0\0"sv, ""},      {"Utf8Kept", "Gr\u00fc\u00dfe", "Gr\u00fc\u00dfe"}};
     for (const Row& row : rows) {
         const std::string s = c_string(row.text);
         EXPECT_EQ(std::string_view(s), row.expected) << row.name;
@@ -74,8 +75,8 @@ TEST(Descriptor, PointsIntoItsOwnStrings) {
 }
 
 TEST(Descriptor, WithoutFeaturesHasAnEmptyList) {
-    constexpr ClapConfig bare = {.id = "a", .name = "", .vendor = "", .url = "", .version = "", .description = "",
-                                 .features = {}};
+    constexpr ClapConfig bare = {
+        .id = "a", .name = "", .vendor = "", .url = "", .version = "", .description = "", .features = {}};
     const Descriptor d(bare);
     ASSERT_NE(d.raw.features, nullptr);
     EXPECT_EQ(d.raw.features[0], nullptr);

@@ -51,10 +51,16 @@ TEST(ClapEntry, OffersThePluginFactoryUnderItsExactIdOnly) {
     const void* factory = entry.get_factory("clap.plugin-factory");
     ASSERT_NE(factory, nullptr);
     EXPECT_EQ(entry.get_factory(lc::CLAP_PLUGIN_FACTORY_ID), factory);
-    struct Row { const char* name; const char* id; };
-    const Row refused[] = {{"TrailingSpace", "clap.plugin-factory "}, {"Capitals", "CLAP.PLUGIN-FACTORY"},
-                           {"Prefix", "clap.plugin-factor"},          {"Empty", ""},
-                           {"OtherFactory", "clap.preset-discovery-factory/2"}, {"Null", nullptr}};
+    struct Row {
+        const char* name;
+        const char* id;
+    };
+    const Row refused[] = {{"TrailingSpace", "clap.plugin-factory "},
+                           {"Capitals", "CLAP.PLUGIN-FACTORY"},
+                           {"Prefix", "clap.plugin-factor"},
+                           {"Empty", ""},
+                           {"OtherFactory", "clap.preset-discovery-factory/2"},
+                           {"Null", nullptr}};
     for (const Row& row : refused) EXPECT_EQ(entry.get_factory(row.id), nullptr) << row.name;
 }
 
@@ -121,7 +127,11 @@ TEST(ClapFactory, RefusesWithoutCreatingAnything) {
     ASSERT_NE(factory.get_plugin_descriptor(&factory, 0), nullptr); // built beforehand
     FakeHost host;
     FakeHost old_host(0);
-    struct Row { const char* name; const lc::clap_host_t* host; const char* id; };
+    struct Row {
+        const char* name;
+        const lc::clap_host_t* host;
+        const char* id;
+    };
     const Row rows[] = {{"NullHost", nullptr, TEST_PLUGIN_ID},
                         {"NullId", &host.host, nullptr},
                         {"HostOfClap0", &old_host.host, TEST_PLUGIN_ID},
@@ -139,8 +149,8 @@ TEST(ClapFactory, RefusesWithoutCreatingAnything) {
 
 TEST(ClapFactory, CreatesForAnyClap1Host) {
     const lc::clap_plugin_factory_t& factory = test_plugin_factory();
-    for (const lc::clap_version_t version : {lc::clap_version_t{1, 0, 0}, lc::clap_version_t{1, 99, 7},
-                                            lc::clap_version_t{2, 0, 0}}) {
+    for (const lc::clap_version_t version :
+         {lc::clap_version_t{1, 0, 0}, lc::clap_version_t{1, 99, 7}, lc::clap_version_t{2, 0, 0}}) {
         FakeHost host;
         host.host.clap_version = version;
         const lc::clap_plugin_t* plugin = factory.create_plugin(&factory, &host.host, TEST_PLUGIN_ID);

@@ -14,9 +14,7 @@ namespace {
 
 FakeHost& host_of(const lc::clap_host_t* host) { return *static_cast<FakeHost*>(host->host_data); }
 
-void rescan(const lc::clap_host_t* host, lc::clap_param_rescan_flags flags) {
-    host_of(host).rescans.push_back(flags);
-}
+void rescan(const lc::clap_host_t* host, lc::clap_param_rescan_flags flags) { host_of(host).rescans.push_back(flags); }
 void clear(const lc::clap_host_t*, lc::clap_id, lc::clap_param_clear_flags) {}
 void request_flush(const lc::clap_host_t*) {}
 constexpr lc::clap_host_params_t HOST_PARAMS = {rescan, clear, request_flush};
@@ -36,7 +34,8 @@ void request_process(const lc::clap_host_t*) {}
 void request_callback(const lc::clap_host_t* host) { ++host_of(host).callback_requests; }
 
 std::uint32_t list_size(const lc::clap_input_events_t* list) {
-    return static_cast<std::uint32_t>(static_cast<const std::vector<const lc::clap_event_header_t*>*>(list->ctx)->size());
+    return static_cast<std::uint32_t>(
+        static_cast<const std::vector<const lc::clap_event_header_t*>*>(list->ctx)->size());
 }
 const lc::clap_event_header_t* list_get(const lc::clap_input_events_t* list, std::uint32_t index) {
     return (*static_cast<const std::vector<const lc::clap_event_header_t*>*>(list->ctx))[index];
@@ -108,8 +107,8 @@ InStream::InStream(std::vector<std::uint8_t> bytes) : data(std::move(bytes)) {
     stream = {.ctx = this, .read = stream_read};
 }
 
-AudioBlock::AudioBlock(std::vector<std::vector<float>> input_channels, std::uint32_t out_channels,
-                       std::uint32_t frames, bool in_place)
+AudioBlock::AudioBlock(std::vector<std::vector<float>> input_channels, std::uint32_t out_channels, std::uint32_t frames,
+                       bool in_place)
     : in(std::move(input_channels)), out(out_channels, std::vector<float>(frames, 123.0f)) {
     for (auto& c : in) in_ptrs.push_back(c.data());
     if (in_place) {
@@ -123,7 +122,8 @@ AudioBlock::AudioBlock(std::vector<std::vector<float>> input_channels, std::uint
              .channel_count = static_cast<std::uint32_t>(in_ptrs.size()),
              .latency = 0,
              .constant_mask = 0};
-    output = {.data32 = out_ptrs.data(), .data64 = nullptr, .channel_count = out_channels, .latency = 0, .constant_mask = 0};
+    output = {
+        .data32 = out_ptrs.data(), .data64 = nullptr, .channel_count = out_channels, .latency = 0, .constant_mask = 0};
     process = {.steady_time = -1,
                .frames_count = frames,
                .transport = nullptr,
@@ -203,6 +203,8 @@ double ModuleInstance::value(lc::clap_id id) const {
     return v;
 }
 
-lc::clap_process_status ModuleInstance::process(const lc::clap_process_t& p) const { return instance->process(instance, &p); }
+lc::clap_process_status ModuleInstance::process(const lc::clap_process_t& p) const {
+    return instance->process(instance, &p);
+}
 
 } // namespace loom::test

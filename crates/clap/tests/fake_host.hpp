@@ -57,8 +57,8 @@ struct OutStream {
     lc::clap_ostream_t stream = {};
     std::vector<std::uint8_t> bytes;
     std::uint64_t per_call = std::numeric_limits<std::uint64_t>::max(); // most bytes taken per write
-    std::optional<std::size_t> fail_after;                               // total bytes before it fails
-    std::int64_t fail_result = -1;                                       // what a failing write returns
+    std::optional<std::size_t> fail_after;                              // total bytes before it fails
+    std::int64_t fail_result = -1;                                      // what a failing write returns
     std::int64_t extra = 0; // added to every successful result (a stream that lies)
     int calls = 0;
 

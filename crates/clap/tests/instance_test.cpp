@@ -59,12 +59,12 @@ TEST(ClapInstance, RecordLeadsToItsOwnInstance) {
     const Instance instance(host);
     const lc::clap_plugin_t* p = instance.plugin();
     EXPECT_EQ(p->plugin_data, static_cast<const void*>(p)); // the record is the instance's first member
-    for (const void* slot : {reinterpret_cast<const void*>(p->init), reinterpret_cast<const void*>(p->destroy),
-                             reinterpret_cast<const void*>(p->activate), reinterpret_cast<const void*>(p->deactivate),
-                             reinterpret_cast<const void*>(p->start_processing),
-                             reinterpret_cast<const void*>(p->stop_processing), reinterpret_cast<const void*>(p->reset),
-                             reinterpret_cast<const void*>(p->process), reinterpret_cast<const void*>(p->get_extension),
-                             reinterpret_cast<const void*>(p->on_main_thread)})
+    for (const void* slot :
+         {reinterpret_cast<const void*>(p->init), reinterpret_cast<const void*>(p->destroy),
+          reinterpret_cast<const void*>(p->activate), reinterpret_cast<const void*>(p->deactivate),
+          reinterpret_cast<const void*>(p->start_processing), reinterpret_cast<const void*>(p->stop_processing),
+          reinterpret_cast<const void*>(p->reset), reinterpret_cast<const void*>(p->process),
+          reinterpret_cast<const void*>(p->get_extension), reinterpret_cast<const void*>(p->on_main_thread)})
         EXPECT_NE(slot, nullptr);
     EXPECT_TRUE(p->start_processing(p));
     p->stop_processing(p);
@@ -90,7 +90,10 @@ TEST(ClapInstance, NullRecordsAreRefused) {
 TEST(ClapActivate, RefusesSampleRatesThatAreNotPositiveOrAbove768kHz) {
     FakeHost host;
     const Instance instance(host);
-    struct Row { const char* name; double rate; };
+    struct Row {
+        const char* name;
+        double rate;
+    };
     const Row rows[] = {{"Zero", 0.0},
                         {"Negative", -44100.0},
                         {"NaN", std::numeric_limits<double>::quiet_NaN()},
@@ -127,8 +130,8 @@ TEST(ClapActivate, PreparesThePluginWithTheInstancesSettings) {
     EXPECT_EQ(object.params().channels(), 2u);
 
     p->deactivate(p);
-    const lc::clap_audio_port_configuration_request_t six = {.is_input = true, .port_index = 0, .channel_count = 6,
-                                                             .port_type = nullptr, .port_details = nullptr};
+    const lc::clap_audio_port_configuration_request_t six = {
+        .is_input = true, .port_index = 0, .channel_count = 6, .port_type = nullptr, .port_details = nullptr};
     ASSERT_TRUE(local.configurable().apply_configuration(p, &six, 1));
     ASSERT_TRUE(p->activate(p, 48000.0, 32, 2048));
     EXPECT_EQ(object.prepared.max_frames, 2048u);
@@ -343,7 +346,9 @@ TEST_P(ClapMatchesDirect, ForEveryBlockSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, ClapMatchesDirect, ::testing::Values(1u, 2u, 6u),
-                         [](const ::testing::TestParamInfo<std::uint32_t>& row) { return std::to_string(row.param) + "Channels"; });
+                         [](const ::testing::TestParamInfo<std::uint32_t>& row) {
+                             return std::to_string(row.param) + "Channels";
+                         });
 
 TEST(ClapEvents, LaterEventInTheQueueWinsWhateverItsTime) {
     FakeHost host;
@@ -364,10 +369,10 @@ TEST(ClapEvents, ChannelFieldAddressesOnlyPerChannelParameters) {
     ASSERT_TRUE(instance.activate());
     AudioBlock block(signals(2, 16, 1), 2, 16);
     EventList events;
-    events.value(INVERT + 1, 1.0);  // Invert has no channel 1
-    events.value(GAIN + 1, -12.0);  // Gain of channel 1 only
-    events.value(GAIN + 2, -24.0);  // no channel 2 on a 2-channel instance
-    events.value(6 * 128, 1.0);     // no seventh parameter
+    events.value(INVERT + 1, 1.0); // Invert has no channel 1
+    events.value(GAIN + 1, -12.0); // Gain of channel 1 only
+    events.value(GAIN + 2, -24.0); // no channel 2 on a 2-channel instance
+    events.value(6 * 128, 1.0);    // no seventh parameter
     block.process.in_events = events.list();
     ASSERT_EQ(instance.process(block.process), lc::CLAP_PROCESS_CONTINUE);
     EXPECT_EQ(instance.value(INVERT), 0.0);
@@ -379,7 +384,12 @@ TEST(ClapEvents, ValuesAreCheckedAndLimited) {
     FakeHost host;
     const Instance instance(host);
     ASSERT_TRUE(instance.activate());
-    struct Row { const char* name; lc::clap_id id; double value; double expected; };
+    struct Row {
+        const char* name;
+        lc::clap_id id;
+        double value;
+        double expected;
+    };
     const Row rows[] = {{"NaNIgnored", GAIN, std::numeric_limits<double>::quiet_NaN(), -1.0},
                         {"InfinityIgnored", GAIN, std::numeric_limits<double>::infinity(), -1.0},
                         {"MinusInfinityIgnored", GAIN, -std::numeric_limits<double>::infinity(), -1.0},

@@ -16,8 +16,13 @@ namespace loom::test {
 
 // The descriptor every local instance points to.
 inline const lc::clap_plugin_descriptor_t* local_descriptor() {
-    static constexpr lc::ClapConfig CONFIG = {.id = "loom.local", .name = "Local", .vendor = "loom",
-                                              .url = "", .version = "0", .description = "", .features = {}};
+    static constexpr lc::ClapConfig CONFIG = {.id = "loom.local",
+                                              .name = "Local",
+                                              .vendor = "loom",
+                                              .url = "",
+                                              .version = "0",
+                                              .description = "",
+                                              .features = {}};
     static lc::Registry registry{CONFIG};
     return registry.descriptor();
 }

@@ -95,6 +95,7 @@ const std::string NAME_OF_255 = std::string(253, 'c') + "\u00E9";       // exact
 const std::string GROUP_SPLIT_AT_1023 = std::string(1022, 'g') + "\u00E9";
 const std::string_view FANCY_CHOICES[] = {"\u00DCber", "Stra\u00DFe"};
 
+// clang-format off
 const ParamInfo LONG_TEXTS[] = {
     {.id = "a", .name = LONG_ASCII, .description = "", .unit = "", .group = LONG_ASCII},
     {.id = "b", .name = NAME_SPLIT_AT_255, .description = "", .unit = "", .group = GROUP_SPLIT_AT_1023},
@@ -102,6 +103,7 @@ const ParamInfo LONG_TEXTS[] = {
     {.id = "d", .name = "Fancy", .description = "", .unit = {}, .group = {}, .choices = FANCY_CHOICES,
      .min = 0.0f, .max = 1.0f, .kind = ParamKind::Choice},
 };
+// clang-format on
 
 struct LongTexts {
     static loom::Layout layout() { return {.inputs = {{"In", loom::Fixed{2}}}, .outputs = {}}; }
@@ -206,8 +208,8 @@ TEST_P(ClapValueToText, WritesTheDisplayText) {
     const Instance instance(host);
     char buffer[64];
     std::memset(buffer, 'x', sizeof buffer);
-    ASSERT_TRUE(instance.params().value_to_text(instance.plugin(), GetParam().id, GetParam().value, buffer,
-                                                sizeof buffer));
+    ASSERT_TRUE(
+        instance.params().value_to_text(instance.plugin(), GetParam().id, GetParam().value, buffer, sizeof buffer));
     EXPECT_STREQ(buffer, GetParam().text);
 }
 

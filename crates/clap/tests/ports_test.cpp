@@ -50,7 +50,10 @@ TEST(ClapAudioPorts, OneMainPortEachWay) {
     const lc::clap_plugin_t* p = instance.plugin();
     EXPECT_EQ(ports.count(p, true), 1u);
     EXPECT_EQ(ports.count(p, false), 1u);
-    struct Row { std::uint32_t channels; const char* type; };
+    struct Row {
+        std::uint32_t channels;
+        const char* type;
+    };
     for (const Row row : {Row{2, "stereo"}, Row{1, "mono"}, Row{6, nullptr}, Row{64, nullptr}}) {
         SCOPED_TRACE(std::to_string(row.channels) + " channels");
         ASSERT_TRUE(instance.configure(row.channels));
@@ -71,7 +74,10 @@ TEST(ClapAudioPorts, OneMainPortEachWay) {
 using Request = lc::clap_audio_port_configuration_request_t;
 
 Request request(bool is_input, std::uint32_t port, std::uint32_t channels, const char* type = nullptr) {
-    return {.is_input = is_input, .port_index = port, .channel_count = channels, .port_type = type,
+    return {.is_input = is_input,
+            .port_index = port,
+            .channel_count = channels,
+            .port_type = type,
             .port_details = nullptr};
 }
 
@@ -158,7 +164,9 @@ struct NoInputs {
     static loom::Layout layout() { return {.inputs = {}, .outputs = {{"Out", loom::Fixed{1}}}}; }
 };
 struct FixedSix {
-    static loom::Layout layout() { return {.inputs = {{"In", loom::Fixed{6}}, {"Side", loom::Fixed{1}}}, .outputs = {}}; }
+    static loom::Layout layout() {
+        return {.inputs = {{"In", loom::Fixed{6}}, {"Side", loom::Fixed{1}}}, .outputs = {}};
+    }
 };
 struct FixedZero {
     static loom::Layout layout() { return {.inputs = {{"In", loom::Fixed{0}}}, .outputs = {}}; }

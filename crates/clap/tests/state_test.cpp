@@ -92,9 +92,13 @@ TEST(ClapStateSave, WritesByteByByteToAStreamThatTakesOneAtATime) {
 TEST(ClapStateSave, FailsWhenTheStreamStopsTakingBytes) {
     FakeHost host;
     const Instance instance(host);
-    struct Row { const char* name; std::size_t fail_after; std::int64_t result; };
-    const Row rows[] = {{"ErrorAtOnce", 0, -1}, {"ZeroAtOnce", 0, 0}, {"ErrorPartWay", 100, -1},
-                        {"ZeroPartWay", 563, 0}};
+    struct Row {
+        const char* name;
+        std::size_t fail_after;
+        std::int64_t result;
+    };
+    const Row rows[] = {
+        {"ErrorAtOnce", 0, -1}, {"ZeroAtOnce", 0, 0}, {"ErrorPartWay", 100, -1}, {"ZeroPartWay", 563, 0}};
     for (const Row& row : rows) {
         OutStream out;
         out.per_call = 64;

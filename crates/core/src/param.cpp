@@ -19,8 +19,7 @@ std::string_view invalid(const ParamInfo& info) {
         if (info.min != 0.0f || info.max != static_cast<float>(info.choices.size() - 1))
             return ": a choice runs from 0 to its last index";
     }
-    if (info.kind == ParamKind::Toggle && (info.min != 0.0f || info.max != 1.0f))
-        return ": a toggle runs from 0 to 1";
+    if (info.kind == ParamKind::Toggle && (info.min != 0.0f || info.max != 1.0f)) return ": a toggle runs from 0 to 1";
     return {};
 }
 
@@ -42,11 +41,9 @@ std::string ParamInfo::display(float value) const {
         const std::size_t index = r >= static_cast<float>(last) ? last : static_cast<std::size_t>(r);
         return choices.empty() ? std::string() : std::string(choices[index]);
     }
-    case ParamKind::Toggle:
-        return value >= 0.5f ? "On" : "Off";
+    case ParamKind::Toggle: return value >= 0.5f ? "On" : "Off";
     case ParamKind::Float:
-    case ParamKind::ReadOnly:
-        break;
+    case ParamKind::ReadOnly: break;
     }
     std::string out;
     if (std::isnan(value)) {
@@ -68,8 +65,7 @@ std::string ParamInfo::display(float value) const {
 
 Param::Param(const ParamInfo& info, std::size_t cells)
     : entry(info), count(cells == 0 ? 1 : cells), values(new std::atomic<float>[count]) {
-    if (const std::string_view fault = invalid(info); !fault.empty())
-        fatal(std::string(info.id) + std::string(fault));
+    if (const std::string_view fault = invalid(info); !fault.empty()) fatal(std::string(info.id) + std::string(fault));
     for (std::size_t i = 0; i < count; ++i) values[i].store(info.default_value, std::memory_order_relaxed);
 }
 
@@ -82,8 +78,7 @@ ParamSet ParamSet::with_channels(std::span<const ParamInfo> table, std::size_t m
     auto shared = std::make_shared<Shared>();
     shared->max_channels = max_channels == 0 ? 1 : max_channels;
     shared->params.reserve(table.size());
-    for (const ParamInfo& info : table)
-        shared->params.emplace_back(info, info.per_channel ? shared->max_channels : 1);
+    for (const ParamInfo& info : table) shared->params.emplace_back(info, info.per_channel ? shared->max_channels : 1);
     for (std::size_t i = 0; i < table.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
             if (table[i].id == table[j].id) fatal("duplicate parameter id " + std::string(table[i].id));

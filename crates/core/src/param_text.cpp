@@ -135,8 +135,7 @@ std::optional<T> read_value(const ParamInfo& info, std::string_view text) noexce
             if (text::equal_ignoring_ascii_case(t, on)) return T{1};
         return std::nullopt;
     case ParamKind::Float:
-    case ParamKind::ReadOnly:
-        break;
+    case ParamKind::ReadOnly: break;
     }
     return read_number<T>(number_part(t));
 }

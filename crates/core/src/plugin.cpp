@@ -19,9 +19,7 @@ struct RangeOf {
 
 ChannelRange channel_range(const Channels& channels) noexcept { return std::visit(RangeOf{}, channels); }
 
-std::uint32_t default_channels(ChannelRange range) noexcept {
-    return range.min <= 2 && range.max >= 2 ? 2 : range.min;
-}
+std::uint32_t default_channels(ChannelRange range) noexcept { return range.min <= 2 && range.max >= 2 ? 2 : range.min; }
 
 ChannelRange input_range(const Layout& layout) noexcept {
     return layout.inputs.empty() ? ChannelRange{1, MAX_CHANNELS} : channel_range(layout.inputs.front().channels);

@@ -211,8 +211,8 @@ private:
         // from_chars takes its own '-' sign; a second sign is not part of the syntax.
         if (run.empty() || run[0] == '+' || run[0] == '-') return fail_here("expected a value");
         double magnitude = 0.0;
-        const auto [last, error] = std::from_chars(run.data(), run.data() + run.size(), magnitude,
-                                                   std::chars_format::general);
+        const auto [last, error] =
+            std::from_chars(run.data(), run.data() + run.size(), magnitude, std::chars_format::general);
         if (last != run.data() + run.size()) return fail_here("expected a value");
         if (error == std::errc::result_out_of_range) {
             magnitude = exceeds_double(run) ? std::numeric_limits<double>::infinity() : 0.0;

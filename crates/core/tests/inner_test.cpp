@@ -110,7 +110,8 @@ TEST(Adapter, ForwardsTheInstrumentOperations) {
     const std::unique_ptr<loom::Inner> inner = loom::make_inner<Synth>();
     EXPECT_TRUE(inner->is_instrument());
     inner->midi(0x90, 60, 100, 7);
-    EXPECT_EQ(dynamic_cast<loom::Adapter<Synth>&>(*inner).plugin.last, (std::array<std::uint32_t, 4>{0x90, 60, 100, 7}));
+    EXPECT_EQ(dynamic_cast<loom::Adapter<Synth>&>(*inner).plugin.last,
+              (std::array<std::uint32_t, 4>{0x90, 60, 100, 7}));
 }
 
 } // namespace

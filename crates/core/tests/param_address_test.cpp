@@ -89,7 +89,11 @@ TEST_F(ParamAddresses, ExpandsPerChannelParametersInPlace) {
 }
 
 TEST_F(ParamAddresses, DisplayNameNumbersChannelsFromOne) {
-    struct Row { const char* name; ParamAddress address; std::string_view display; };
+    struct Row {
+        const char* name;
+        ParamAddress address;
+        std::string_view display;
+    };
     const Row rows[] = {{"Whole", {0, 0}, "Mix"},
                         {"FirstChannel", {1, 0}, "Gain 1"},
                         {"SecondChannel", {1, 1}, "Gain 2"},
@@ -118,7 +122,11 @@ TEST_F(ParamAddresses, WholeAddressesReadAndWriteTheParameter) {
 }
 
 TEST(IsBypass, OnlyAToggleWithTheIdBypass) {
-    struct Row { const char* name; ParamInfo info; bool bypass; };
+    struct Row {
+        const char* name;
+        ParamInfo info;
+        bool bypass;
+    };
     const Row rows[] = {
         {"Toggle", {.id = "bypass", .kind = ParamKind::Toggle}, true},
         {"FloatWithTheId", {.id = "bypass", .kind = ParamKind::Float}, false},

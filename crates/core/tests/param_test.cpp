@@ -24,16 +24,26 @@ constexpr std::array<std::string_view, 3> THREE = {"A", "B", "C"};
 constexpr std::array<std::string_view, 1> ONE = {"A"};
 
 constexpr ParamInfo DRIVE{.id = "drive", .name = "Drive", .unit = "dB", .min = 0, .max = 24, .default_value = 6};
-constexpr ParamInfo MODE{.id = "mode", .name = "Mode", .choices = SOFT_HARD, .min = 0, .max = 1,
-                         .default_value = 0, .kind = ParamKind::Choice};
+constexpr ParamInfo MODE{.id = "mode",
+                         .name = "Mode",
+                         .choices = SOFT_HARD,
+                         .min = 0,
+                         .max = 1,
+                         .default_value = 0,
+                         .kind = ParamKind::Choice};
 constexpr ParamInfo STEPS{.id = "steps", .choices = FOUR, .min = 0, .max = 3, .kind = ParamKind::Choice};
 constexpr ParamInfo BYPASS{.id = "bypass", .min = 0, .max = 1, .kind = ParamKind::Toggle};
-constexpr ParamInfo METER{.id = "meter", .unit = "dB", .min = -96, .max = 0, .default_value = -96,
-                          .kind = ParamKind::ReadOnly};
+constexpr ParamInfo METER{
+    .id = "meter", .unit = "dB", .min = -96, .max = 0, .default_value = -96, .kind = ParamKind::ReadOnly};
 constexpr ParamInfo TRIM{.id = "trim", .min = -1, .max = 1, .per_channel = true};
 
 TEST(ParamRule, CorrectsEveryWrittenValue) {
-    struct Row { const char* name; ParamInfo info; float in, out; };
+    struct Row {
+        const char* name;
+        ParamInfo info;
+        float in, out;
+    };
+    // clang-format off
     const Row rows[] = {
         {"NaNBecomesDefault", DRIVE, NaN, 6},
         {"FloatClampsHigh", DRIVE, 30, 24},
@@ -47,6 +57,7 @@ TEST(ParamRule, CorrectsEveryWrittenValue) {
         {"ReadOnlyClampsButKeepsFraction", METER, -3.7f, -3.7f},
         {"ReadOnlyClamps", METER, 5, 0},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto set = ParamSet::with_channels(std::array{row.info}, 4);
@@ -84,7 +95,9 @@ TEST(ParamSet, SharesValuesBetweenCopiesAndClampsChannels) {
     EXPECT_EQ(a.at(0).get(), 9);
     EXPECT_EQ(a.size(), 2u);
     EXPECT_EQ(a.channels(), 1u);
-    struct Row { std::size_t in, out; };
+    struct Row {
+        std::size_t in, out;
+    };
     for (const Row row : {Row{0, 1}, Row{1, 1}, Row{6, 6}, Row{64, 64}, Row{100, 64}}) {
         a.set_channels(row.in);
         EXPECT_EQ(b.channels(), row.out) << row.in;
@@ -152,12 +165,18 @@ const InvalidCase INVALID[] = {
     {"DefaultOutside", DRIVE, {.id = "d", .min = 0, .max = 1, .default_value = 2}, "d: default outside range"},
     {"DefaultNaN", DRIVE, {.id = "d", .default_value = NaN}, "d: default outside range"},
     {"LogFromZero", DRIVE, {.id = "tone", .min = 0, .max = 1, .log = true}, "tone: a log curve needs min above zero"},
-    {"ChoiceOfOne", {.id = "c", .choices = ONE, .min = 0, .max = 1, .kind = ParamKind::Choice}, DRIVE,
+    {"ChoiceOfOne",
+     {.id = "c", .choices = ONE, .min = 0, .max = 1, .kind = ParamKind::Choice},
+     DRIVE,
      "c: a choice needs two or more names"},
-    {"ChoiceRange", {.id = "mode", .choices = THREE, .min = 0, .max = 1, .kind = ParamKind::Choice}, DRIVE,
+    {"ChoiceRange",
+     {.id = "mode", .choices = THREE, .min = 0, .max = 1, .kind = ParamKind::Choice},
+     DRIVE,
      "mode: a choice runs from 0 to its last index"},
     {"ToggleRange", {.id = "t", .min = 0, .max = 2, .kind = ParamKind::Toggle}, DRIVE, "t: a toggle runs from 0 to 1"},
-    {"FirstFaultWins", {.id = "a", .min = 2, .max = 1, .default_value = 5}, {.id = "b", .min = 2, .max = 1},
+    {"FirstFaultWins",
+     {.id = "a", .min = 2, .max = 1, .default_value = 5},
+     {.id = "b", .min = 2, .max = 1},
      "a: min must be below max"},
     {"Duplicate", DRIVE, DRIVE, "duplicate parameter id drive"},
     {"EntryFaultBeforeDuplicate", DRIVE, {.id = "drive", .min = 1, .max = 0}, "drive: min must be below max"},

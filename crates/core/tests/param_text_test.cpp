@@ -22,7 +22,12 @@ using namespace std::string_view_literals;
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 TEST(Utf8Prefix, CutsBetweenCharacters) {
-    struct Row { const char* name; std::string_view text; std::size_t limit; std::string_view prefix; };
+    struct Row {
+        const char* name;
+        std::string_view text;
+        std::size_t limit;
+        std::string_view prefix;
+    };
     const Row rows[] = {
         {"Fits", "abc", 5, "abc"},
         {"FitsExactly", "abc", 3, "abc"},
@@ -39,7 +44,11 @@ TEST(Utf8Prefix, CutsBetweenCharacters) {
 }
 
 TEST(ParseNumber, ReadsTheWholeTextAsADecimalNumber) {
-    struct Row { const char* name; std::string_view text; std::optional<double> value; };
+    struct Row {
+        const char* name;
+        std::string_view text;
+        std::optional<double> value;
+    };
     const Row rows[] = {
         {"Integer", "12", 12.0},
         {"Signs", "+3.25", 3.25},
@@ -97,8 +106,8 @@ const TextCase TEXTS[] = {
     {"FloatCyrillicUnitAttached", DRIVE, "12.5\u0434\u0411", 12.5},
     {"FloatGreekUnitAttached", DRIVE, "5\u03bcs", 5.0},
     {"FloatIdeographAttached", DRIVE, "6\u5206", 6.0},
-    {"FloatAlphabeticMarkAttached", DRIVE, "7\u0915\u093f", 7.0},             // Devanagari KI
-    {"FloatNonAlphabeticMarkStays", DRIVE, "5\u0301", std::nullopt},          // combining acute
+    {"FloatAlphabeticMarkAttached", DRIVE, "7\u0915\u093f", 7.0},    // Devanagari KI
+    {"FloatNonAlphabeticMarkStays", DRIVE, "5\u0301", std::nullopt}, // combining acute
     {"FloatNoBreakSpaceEndsTheWord", DRIVE, "12\u00a0dB", 12.0},
     {"FloatZeroWidthSpaceDoesNot", DRIVE, "12\u200bdB", std::nullopt},
     {"FloatOnlyTheFirstWord", DRIVE, "7 8", 7.0},
@@ -107,7 +116,10 @@ const TextCase TEXTS[] = {
     {"FloatOverflow", DRIVE, "-1e999dB", -INF},
     {"FloatEmpty", DRIVE, " \t ", std::nullopt},
     {"FloatInvalidUtf8", DRIVE, "12.5\xff", std::nullopt},
-    {"FloatInvalidUtf8InTheUnit", DRIVE, "12.5 d\xc0\xaf" "B", std::nullopt},
+    {"FloatInvalidUtf8InTheUnit", DRIVE,
+     "12.5 d\xc0\xaf"
+     "B",
+     std::nullopt},
     {"ReadOnlyWithUnit", METER, "-6 dB", -6.0},
 };
 
@@ -137,7 +149,12 @@ TEST(TextToFloat, RoundsOnceFromTheDecimalText) {
 
 TEST(TextToFloat, LimitsAreThoseOfTheFloat) {
     constexpr float FINF = std::numeric_limits<float>::infinity();
-    struct Row { const char* name; std::string_view text; float value; bool negative; };
+    struct Row {
+        const char* name;
+        std::string_view text;
+        float value;
+        bool negative;
+    };
     const Row rows[] = {
         {"Largest", "3.4028234e38", std::numeric_limits<float>::max(), false},
         {"RoundsToInfinity", "3.4028236e38", FINF, false},

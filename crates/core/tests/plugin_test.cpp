@@ -9,7 +9,12 @@ namespace {
 using loom::ChannelRange;
 
 TEST(ChannelRange, LimitsEveryRuleToOneToSixtyFour) {
-    struct Row { const char* name; loom::Channels rule; ChannelRange range; std::uint32_t default_count; };
+    struct Row {
+        const char* name;
+        loom::Channels rule;
+        ChannelRange range;
+        std::uint32_t default_count;
+    };
     const Row rows[] = {
         {"FixedZero", loom::Fixed{0}, {1, 1}, 1},
         {"FixedTwo", loom::Fixed{2}, {2, 2}, 2},

@@ -69,11 +69,11 @@ protected:
 
 TEST(StateSave, FreshTableGivesTheFortyFourBytes) {
     const auto set = loom::ParamSet::with_channels(TABLE, 2);
-    const Bytes expected = {'L', 'O', 'O', 'M', 0x01, 0, 0, 0, 0x04, 0, 0, 0,
-                            0x01, 0, 0, 0, 0x00, 0x00, 0xC0, 0x40,  // drive 6
-                            0x01, 0, 0, 0, 0x00, 0x00, 0x00, 0x00,  // mode 0
-                            0x01, 0, 0, 0, 0x00, 0x00, 0xFA, 0x45,  // tone 8000
-                            0x01, 0, 0, 0, 0x00, 0x00, 0x00, 0x00}; // bypass 0
+    const Bytes expected = {'L',  'O', 'O',  'M', 0x01, 0,    0,    0,    0x04, 0,
+                            0,    0,   0x01, 0,   0,    0,    0x00, 0x00, 0xC0, 0x40, // drive 6
+                            0x01, 0,   0,    0,   0x00, 0x00, 0x00, 0x00,             // mode 0
+                            0x01, 0,   0,    0,   0x00, 0x00, 0xFA, 0x45,             // tone 8000
+                            0x01, 0,   0,    0,   0x00, 0x00, 0x00, 0x00};            // bypass 0
     EXPECT_EQ(loom::state::save(set), expected);
 }
 
@@ -94,17 +94,41 @@ TEST_F(State, RefusesBadBytesAndChangesNothing) {
     cut.pop_back(); // the last value is cut short
     Bytes missing_record = state({1, 1});
     missing_record[8] = 3; // says three records, holds two
-    struct Row { const char* name; Bytes bytes; };
+    struct Row {
+        const char* name;
+        Bytes bytes;
+    };
     const Row rows[] = {
         {"Empty", {}},
-        {"ElevenBytes", [] { Bytes b = header("LOOM", 1, 0); b.pop_back(); return b; }()},
+        {"ElevenBytes",
+         [] {
+             Bytes b = header("LOOM", 1, 0);
+             b.pop_back();
+             return b;
+         }()},
         {"SevenBytes", Bytes{'L', 'O', 'O', 'M', 1, 0, 0}},
         {"OtherMagic", state({1}, "LOAM")},
-        {"VersionTwo", [] { Bytes b = state({1}); b[4] = 2; return b; }()},
-        {"VersionZero", [] { Bytes b = state({1}); b[4] = 0; return b; }()},
+        {"VersionTwo",
+         [] {
+             Bytes b = state({1});
+             b[4] = 2;
+             return b;
+         }()},
+        {"VersionZero",
+         [] {
+             Bytes b = state({1});
+             b[4] = 0;
+             return b;
+         }()},
         {"LastValueCut", cut},
         {"RecordMissing", missing_record},
-        {"CellCountBeyondBytes", [] { Bytes b = header("LOOM", 1, 1); put(b, 0xFFFFFFFFu); put(b, 1.0f); return b; }()},
+        {"CellCountBeyondBytes",
+         [] {
+             Bytes b = header("LOOM", 1, 1);
+             put(b, 0xFFFFFFFFu);
+             put(b, 1.0f);
+             return b;
+         }()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -104,9 +104,7 @@ TEST_P(JsonError, ReportsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(All, JsonError, ::testing::ValuesIn(JSON_ERRORS), loom::test::RowName{});
 
-std::string nested_arrays(std::size_t count) {
-    return std::string(count, '[') + std::string(count, ']');
-}
+std::string nested_arrays(std::size_t count) { return std::string(count, '[') + std::string(count, ']'); }
 
 TEST(JsonDepth, AcceptsSixtyFiveNestedArraysAndRefusesTheSixtySixth) {
     const auto deepest = loom::parse(nested_arrays(65));
@@ -233,7 +231,9 @@ constexpr StringCase STRINGS[] = {
     {"LoneLowSurrogate", R"("\uDE00")", "\xEF\xBF\xBD"},
     {"LoneHighSurrogateAtEnd", R"("\uD83D")", "\xEF\xBF\xBD"},
     {"HighSurrogateThenLetter", R"("\uD83Dx")", "\xEF\xBF\xBDx"},
-    {"HighSurrogateThenEscapedLetter", R"("\uD83D\u0041")", "\xEF\xBF\xBD" "A"},
+    {"HighSurrogateThenEscapedLetter", R"("\uD83D\u0041")",
+     "\xEF\xBF\xBD"
+     "A"},
     {"HighSurrogateThenOtherEscape", R"("\uD83D\n")", "\xEF\xBF\xBD\n"},
     {"TwoHighsThenLow", R"("\uD83D\uD83D\uDE00")", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
     {"LowThenHigh", R"("\uDE00\uD83D")", "\xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -258,18 +258,21 @@ TEST(JsonParse, BuildsTheWholeTree) {
                                "\"inner\":{\"k\":\"v\"}} \n");
     ASSERT_TRUE(r.has_value()) << r.error();
     const Json expected = object({
-        {"list", array({Json{1.0}, Json{-25.0}, Json{std::string("x")}, Json{true}, Json{false}, Json{},
-                        array({}), object({})})},
+        {"list", array({Json{1.0}, Json{-25.0}, Json{std::string("x")}, Json{true}, Json{false}, Json{}, array({}),
+                        object({})})},
         {"inner", object({{"k", Json{std::string("v")}}})},
     });
     EXPECT_EQ(*r, expected);
 }
 
 TEST(JsonParse, KindsMatchTheirTags) {
-    struct Row { std::string_view text; JsonKind kind; int tag; };
-    const Row rows[] = {{"null", JsonKind::Null, 0},  {"true", JsonKind::Boolean, 1},
-                        {"1", JsonKind::Number, 2},   {R"("a")", JsonKind::String, 3},
-                        {"[]", JsonKind::Array, 4},   {"{}", JsonKind::Object, 5}};
+    struct Row {
+        std::string_view text;
+        JsonKind kind;
+        int tag;
+    };
+    const Row rows[] = {{"null", JsonKind::Null, 0},     {"true", JsonKind::Boolean, 1}, {"1", JsonKind::Number, 2},
+                        {R"("a")", JsonKind::String, 3}, {"[]", JsonKind::Array, 4},     {"{}", JsonKind::Object, 5}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         const auto r = loom::parse(row.text);

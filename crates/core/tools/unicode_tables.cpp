@@ -51,8 +51,7 @@ std::string_view trim(std::string_view s) {
 std::optional<std::uint32_t> code_point(std::string_view s) {
     std::uint32_t value = 0;
     const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, 16);
-    if (s.empty() || error != std::errc() || end != s.data() + s.size() || value > LAST_CODE_POINT)
-        return std::nullopt;
+    if (s.empty() || error != std::errc() || end != s.data() + s.size() || value > LAST_CODE_POINT) return std::nullopt;
     return value;
 }
 
@@ -111,8 +110,8 @@ std::string hex(std::uint32_t value) {
 void write_array(std::ostringstream& out, std::string_view name, const Table& table) {
     out << "constexpr CodeRange " << name << "[] = {\n";
     for (std::size_t i = 0; i < table.ranges.size(); ++i) {
-        out << (i % 4 == 0 ? "    " : " ") << '{' << hex(table.ranges[i].first) << ", "
-            << hex(table.ranges[i].last) << "},";
+        out << (i % 4 == 0 ? "    " : " ") << '{' << hex(table.ranges[i].first) << ", " << hex(table.ranges[i].last)
+            << "},";
         if (i % 4 == 3 || i + 1 == table.ranges.size()) out << '\n';
     }
     out << "};\n";

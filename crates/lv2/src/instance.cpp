@@ -60,9 +60,7 @@ Instance::Instance(std::unique_ptr<Inner> i, std::uint32_t c, float rate)
     for (const Port& p : port_list) {
         switch (p.kind) {
         case PortKind::AudioIn:
-        case PortKind::AudioOut:
-            slot[p.index] = p.channel;
-            break;
+        case PortKind::AudioOut: slot[p.index] = p.channel; break;
         case PortKind::ControlIn:
             slot[p.index] = static_cast<std::uint32_t>(controls_in.size());
             controls_in.push_back(ControlInput{.address = p.address, .role = p.role});
@@ -71,8 +69,7 @@ Instance::Instance(std::unique_ptr<Inner> i, std::uint32_t c, float rate)
             slot[p.index] = static_cast<std::uint32_t>(controls_out.size());
             controls_out.push_back(ControlOutput{.address = p.address});
             break;
-        case PortKind::Latency:
-            break;
+        case PortKind::Latency: break;
         }
     }
     audio_in.assign(channels, nullptr);
@@ -127,21 +124,11 @@ void connect_port(LV2_Handle handle, std::uint32_t port, void* location) noexcep
     if (w == nullptr || port >= w->port_list.size()) return;
     const std::uint32_t slot = w->slot[port];
     switch (w->port_list[port].kind) {
-    case PortKind::AudioIn:
-        w->audio_in[slot] = static_cast<const float*>(location);
-        break;
-    case PortKind::AudioOut:
-        w->audio_out[slot] = static_cast<float*>(location);
-        break;
-    case PortKind::ControlIn:
-        w->controls_in[slot].port = static_cast<const float*>(location);
-        break;
-    case PortKind::ControlOut:
-        w->controls_out[slot].port = static_cast<float*>(location);
-        break;
-    case PortKind::Latency:
-        w->latency_port = static_cast<float*>(location);
-        break;
+    case PortKind::AudioIn: w->audio_in[slot] = static_cast<const float*>(location); break;
+    case PortKind::AudioOut: w->audio_out[slot] = static_cast<float*>(location); break;
+    case PortKind::ControlIn: w->controls_in[slot].port = static_cast<const float*>(location); break;
+    case PortKind::ControlOut: w->controls_out[slot].port = static_cast<float*>(location); break;
+    case PortKind::Latency: w->latency_port = static_cast<float*>(location); break;
     }
 }
 

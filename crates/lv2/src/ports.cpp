@@ -33,13 +33,10 @@ std::string unique_symbol(const std::vector<Port>& taken, const std::string& sym
 Role role_of(const ParamInfo& info) noexcept {
     if (is_enabled_port(info)) return Role::Enabled;
     switch (info.kind) {
-    case ParamKind::Choice:
-        return Role::Choice;
-    case ParamKind::Toggle:
-        return Role::Toggle;
+    case ParamKind::Choice: return Role::Choice;
+    case ParamKind::Toggle: return Role::Toggle;
     case ParamKind::Float:
-    case ParamKind::ReadOnly:
-        break;
+    case ParamKind::ReadOnly: break;
     }
     return Role::Value;
 }
@@ -50,13 +47,10 @@ bool is_enabled_port(const ParamInfo& info) noexcept { return is_bypass(info) &&
 
 float to_param(Role role, float port_value) noexcept {
     switch (role) {
-    case Role::Toggle:
-        return port_value > 0.0f ? 1.0f : 0.0f;
-    case Role::Enabled:
-        return port_value > 0.0f ? 0.0f : 1.0f;
+    case Role::Toggle: return port_value > 0.0f ? 1.0f : 0.0f;
+    case Role::Enabled: return port_value > 0.0f ? 0.0f : 1.0f;
     case Role::Value:
-    case Role::Choice:
-        break;
+    case Role::Choice: break;
     }
     return port_value;
 }

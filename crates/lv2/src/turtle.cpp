@@ -35,8 +35,14 @@ constexpr std::pair<std::string_view, std::string_view> CLASSES[] = {
 
 // Parameter units that the LV2 units vocabulary names exactly.
 constexpr std::pair<std::string_view, std::string_view> UNITS[] = {
-    {"dB", "units:db"}, {"Hz", "units:hz"}, {"kHz", "units:khz"}, {"ms", "units:ms"},
-    {"s", "units:s"},   {"%", "units:pc"},  {"semitones", "units:semitone"}, {"cents", "units:cent"},
+    {"dB", "units:db"},
+    {"Hz", "units:hz"},
+    {"kHz", "units:khz"},
+    {"ms", "units:ms"},
+    {"s", "units:s"},
+    {"%", "units:pc"},
+    {"semitones", "units:semitone"},
+    {"cents", "units:cent"},
 };
 
 // The LV2 class of the identity's first feature word that names one; empty for none.
@@ -101,19 +107,11 @@ std::string port_turtle(const Port& port, const ParamSet& params) {
     std::string out;
     const auto line = [&](const std::string& text) { out += "\t\t" + text + " ;\n"; };
     switch (port.kind) {
-    case PortKind::AudioIn:
-        line("a lv2:InputPort , lv2:AudioPort");
-        break;
-    case PortKind::AudioOut:
-        line("a lv2:OutputPort , lv2:AudioPort");
-        break;
-    case PortKind::ControlIn:
-        line("a lv2:InputPort , lv2:ControlPort");
-        break;
+    case PortKind::AudioIn: line("a lv2:InputPort , lv2:AudioPort"); break;
+    case PortKind::AudioOut: line("a lv2:OutputPort , lv2:AudioPort"); break;
+    case PortKind::ControlIn: line("a lv2:InputPort , lv2:ControlPort"); break;
     case PortKind::ControlOut:
-    case PortKind::Latency:
-        line("a lv2:OutputPort , lv2:ControlPort");
-        break;
+    case PortKind::Latency: line("a lv2:OutputPort , lv2:ControlPort"); break;
     }
     line("lv2:index " + std::to_string(port.index));
     line("lv2:symbol " + turtle_string(port.symbol));
@@ -165,21 +163,11 @@ std::string turtle_string(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 out += "\\u00";

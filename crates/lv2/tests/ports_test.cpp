@@ -74,13 +74,14 @@ TEST(Lv2Ports, MonoHasOneOfEachChannelPort) {
     std::vector<std::string> symbols;
     for (const lv2::Port& p : ports) symbols.push_back(p.symbol);
     EXPECT_EQ(symbols, (std::vector<std::string>{"in_1", "out_1", "gain_1", "tone", "latency", "invert", "enabled",
-                                                  "peak", "latency_2"}));
+                                                 "peak", "latency_2"}));
 }
 
 constexpr std::string_view TWO_CHOICES[] = {"A", "B"};
 
 // Ids that are not symbols as they stand, one taken by an audio port, and a per-channel bypass
 // (which stays a plain toggle: only one port may be designated lv2:enabled).
+// clang-format off
 constexpr loom::ParamInfo ODD_TABLE[] = {
     {.id = "in_1", .name = "In", .min = 0.0f, .max = 1.0f},
     {.id = "a-b.c", .name = "Dashes", .min = 0.0f, .max = 1.0f},
@@ -88,6 +89,7 @@ constexpr loom::ParamInfo ODD_TABLE[] = {
      .kind = loom::ParamKind::Choice},
     {.id = "bypass", .name = "Bypass", .min = 0.0f, .max = 1.0f, .kind = loom::ParamKind::Toggle, .per_channel = true},
 };
+// clang-format on
 
 TEST(Lv2Ports, SymbolsAreValidAndUnique) {
     const loom::ParamSet params = loom::ParamSet::with_channels(ODD_TABLE, 2);
@@ -95,7 +97,7 @@ TEST(Lv2Ports, SymbolsAreValidAndUnique) {
     std::vector<std::string> symbols;
     for (const lv2::Port& p : ports) symbols.push_back(p.symbol);
     EXPECT_EQ(symbols, (std::vector<std::string>{"in_1", "in_2", "out_1", "out_2", "in_1_2", "a_b_c", "_9lives",
-                                                  "bypass_1", "bypass_2", "latency"}));
+                                                 "bypass_1", "bypass_2", "latency"}));
     EXPECT_EQ(ports[7].role, Role::Toggle);
     EXPECT_EQ(ports[7].name, "Bypass 1");
 }
@@ -106,6 +108,7 @@ struct ValueCase {
     float port, param;
 };
 
+// clang-format off
 constexpr ValueCase TO_PARAM[] = {
     {"ValueUnchanged", Role::Value, -7.5f, -7.5f},  {"ChoiceUnchanged", Role::Choice, 1.4f, 1.4f},
     {"ToggleAboveZeroIsOn", Role::Toggle, 0.2f, 1.0f}, {"ToggleZeroIsOff", Role::Toggle, 0.0f, 0.0f},
@@ -113,6 +116,7 @@ constexpr ValueCase TO_PARAM[] = {
     {"EnabledAboveZero", Role::Enabled, 0.2f, 0.0f},     {"DisabledIsBypassed", Role::Enabled, 0.0f, 1.0f},
     {"BelowZeroIsBypassed", Role::Enabled, -1.0f, 1.0f},
 };
+// clang-format on
 
 TEST(Lv2PortValues, StandForParameterValues) {
     for (const ValueCase& row : TO_PARAM) {

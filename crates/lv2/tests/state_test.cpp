@@ -29,8 +29,8 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 void put_f32(std::vector<std::uint8_t>& out, float v) { put_u32(out, std::bit_cast<std::uint32_t>(v)); }
 
 // "LOOM", version 1, six records: gain's 64 cells, then tone, latency, invert, bypass, peak.
-std::vector<std::uint8_t> state_bytes(float gain0, float gain1, float tone, float latency, float invert,
-                                      float bypass, float peak) {
+std::vector<std::uint8_t> state_bytes(float gain0, float gain1, float tone, float latency, float invert, float bypass,
+                                      float peak) {
     std::vector<std::uint8_t> out = {'L', 'O', 'O', 'M'};
     put_u32(out, 1);
     put_u32(out, 6);
@@ -55,7 +55,7 @@ Values values_of(const Lv2Instance& instance) {
     const auto v = [&](std::size_t index, std::uint32_t channel = 0) {
         return loom::param_value(set, {index, channel});
     };
-    return {v(GainPlugin::GAIN, 0), v(GainPlugin::GAIN, 1), v(GainPlugin::TONE),  v(GainPlugin::LATENCY),
+    return {v(GainPlugin::GAIN, 0), v(GainPlugin::GAIN, 1), v(GainPlugin::TONE), v(GainPlugin::LATENCY),
             v(GainPlugin::INVERT),  v(GainPlugin::BYPASS),  v(GainPlugin::PEAK)};
 }
 

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view LATENCY_NAMES[] = {"None", "Short", "Long"};
 
+// clang-format off
 constexpr ParamInfo TABLE[] = {
     {.id = "gain", .name = "Gain", .description = "Gain of each channel.", .unit = "dB", .group = "Out",
      .min = -60.0f, .max = 12.0f, .default_value = 0.0f, .per_channel = true},
@@ -26,6 +27,7 @@ constexpr ParamInfo TABLE[] = {
     {.id = "peak", .name = "Peak", .description = "Largest output magnitude of the last block.", .group = "Meters",
      .min = 0.0f, .max = 16.0f, .default_value = 0.0f, .kind = ParamKind::ReadOnly},
 };
+// clang-format on
 
 std::uint32_t latency_of(const ParamSet& set) noexcept {
     const auto choice = static_cast<std::size_t>(set.at(GainPlugin::LATENCY).get());

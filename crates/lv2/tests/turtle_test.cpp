@@ -36,6 +36,7 @@ TEST_P(TurtleString, QuotesAndEscapes) { EXPECT_EQ(lv2::turtle_string(GetParam()
 INSTANTIATE_TEST_SUITE_P(All, TurtleString, ::testing::ValuesIn(STRINGS), loom::test::RowName{});
 
 TEST(TurtleDecimal, ReadsBackAsTheSameFloat) {
+    // clang-format off
     const std::pair<float, std::string_view> rows[] = {
         {6.0f, "6.0"}, {0.0f, "0.0"}, {-60.0f, "-60.0"}, {16000.0f, "16000.0"}, {0.001f, "0.001"}, {0.1f, "0.1"}};
     for (const auto& [value, text] : rows) EXPECT_EQ(lv2::turtle_decimal(value), text);
@@ -323,3 +324,5 @@ TEST(TurtleBundle, DataDescribesEveryPortFromTheTable) {
 }
 
 } // namespace
+
+// clang-format on

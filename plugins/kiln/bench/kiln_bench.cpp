@@ -181,9 +181,9 @@ struct Audio {
 };
 
 void report(benchmark::State& state, std::size_t frames) {
-    state.counters["ns_per_channel_sample"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * frames * CHANNELS),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_channel_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * frames * CHANNELS),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // One of the plain loops, `Loop` (Fused or Best), on the same signal and automation as Kiln.
@@ -250,7 +250,8 @@ struct ClapKiln {
         if (module == nullptr) return;
         const auto* entry = static_cast<const lc::clap_plugin_entry_t*>(dlsym(module, "clap_entry"));
         entry->init(KILN_CLAP_PATH);
-        const auto* factory = static_cast<const lc::clap_plugin_factory_t*>(entry->get_factory(lc::CLAP_PLUGIN_FACTORY_ID));
+        const auto* factory =
+            static_cast<const lc::clap_plugin_factory_t*>(entry->get_factory(lc::CLAP_PLUGIN_FACTORY_ID));
         plugin = factory->create_plugin(factory, &host, "velloran-labs.kiln");
         plugin->init(plugin);
         plugin->activate(plugin, rate, 1, max_frames);
@@ -267,12 +268,12 @@ struct ClapKiln {
 // Parameter value events for one block, as a host sends automation.
 struct Events {
     lc::clap_event_param_value_t values[3] = {};
-    lc::clap_input_events_t list{.ctx = this,
-                                 .size = [](const lc::clap_input_events_t*) -> std::uint32_t { return 3; },
-                                 .get = [](const lc::clap_input_events_t* l,
-                                           std::uint32_t i) -> const lc::clap_event_header_t* {
-                                     return &static_cast<Events*>(l->ctx)->values[i].header;
-                                 }};
+    lc::clap_input_events_t list{
+        .ctx = this,
+        .size = [](const lc::clap_input_events_t*) -> std::uint32_t { return 3; },
+        .get = [](const lc::clap_input_events_t* l, std::uint32_t i) -> const lc::clap_event_header_t* {
+            return &static_cast<Events*>(l->ctx)->values[i].header;
+        }};
     Events() {
         for (auto& v : values) {
             v.header = {.size = sizeof(lc::clap_event_param_value_t),
@@ -300,8 +301,11 @@ void KilnClap(benchmark::State& state) {
         return;
     }
     Events events;
-    lc::clap_audio_buffer_t buffer{.data32 = audio.pointers.data(), .data64 = nullptr,
-                                   .channel_count = CHANNELS, .latency = 0, .constant_mask = 0};
+    lc::clap_audio_buffer_t buffer{.data32 = audio.pointers.data(),
+                                   .data64 = nullptr,
+                                   .channel_count = CHANNELS,
+                                   .latency = 0,
+                                   .constant_mask = 0};
     lc::clap_process_t process{.steady_time = -1,
                                .frames_count = static_cast<std::uint32_t>(frames),
                                .transport = nullptr,
@@ -334,10 +338,10 @@ struct AuKiln {
         const AudioComponentDescription description = {0x61756678, 0x4B696C6E, 0x56656C6C, 0, 0};
         const AudioComponent component = AudioComponentRegister(&description, nullptr, 256, factory);
         if (component == nullptr || AudioComponentInstanceNew(component, &unit) != noErr) return;
-        const AURenderCallbackStruct input = {
-            .inputProc = [](void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
-                            AudioBufferList*) -> OSStatus { return noErr; },
-            .inputProcRefCon = nullptr};
+        const AURenderCallbackStruct input = {.inputProc = [](void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*,
+                                                              UInt32, UInt32,
+                                                              AudioBufferList*) -> OSStatus { return noErr; },
+                                              .inputProcRefCon = nullptr};
         if (kiln::test::configure_unit(unit, CHANNELS, rate, max_frames, input) != noErr ||
             AudioUnitInitialize(unit) != noErr) {
             AudioComponentInstanceDispose(unit);
@@ -424,8 +428,8 @@ public:
 
     void print_ratios() const {
         static constexpr const char* ROWS[][2] = {{"FusedFloor", "fused loop"}, {"BestLoop", "best loop"},
-                                                 {"KilnGraph", "Kiln graph"},   {"KilnObject", "Kiln object"},
-                                                 {"KilnClap", "kiln.clap"},     {"KilnAu", "libkiln_au.so"}};
+                                                  {"KilnGraph", "Kiln graph"},  {"KilnObject", "Kiln object"},
+                                                  {"KilnClap", "kiln.clap"},    {"KilnAu", "libkiln_au.so"}};
         std::printf("\nns per channel-sample (the median when repeated), and ratios to the fused loop (tanhf,\n"
                     "channels one after the other) and the best loop (vectorising tanh, channels side by side):\n");
         std::printf("%-5s %6s  %-14s %8s %9s %9s %11s\n", "curve", "frames", "row", "ns", "/fused", "/best",

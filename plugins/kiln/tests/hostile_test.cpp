@@ -66,7 +66,8 @@ public:
     void fill(float peak, float hostile = 0.0f, std::size_t every = 0) {
         for (std::size_t ch = 0; ch < 2; ++ch)
             for (std::size_t i = 0; i < audio[ch].size(); ++i) {
-                audio[ch][i] = peak * static_cast<float>(std::sin(2.0 * std::numbers::pi * 441.0 * double(i + 100 * ch) / 48000.0));
+                audio[ch][i] = peak * static_cast<float>(
+                                          std::sin(2.0 * std::numbers::pi * 441.0 * double(i + 100 * ch) / 48000.0));
                 const bool overwritten = every != 0 && (ch == 0 ? i % every == 3 : i >= audio[ch].size() / 2);
                 if (overwritten) audio[ch][i] = hostile;
             }
@@ -82,7 +83,8 @@ public:
         for (std::size_t ch = 0; ch < 2; ++ch)
             for (std::size_t i = 0; i < audio[ch].size(); ++i) {
                 const float y = audio[ch][i];
-                if (!std::isfinite(y)) return ::testing::AssertionFailure() << "channel " << ch << " sample " << i << " is " << y;
+                if (!std::isfinite(y))
+                    return ::testing::AssertionFailure() << "channel " << ch << " sample " << i << " is " << y;
                 if (y != 0.0f && std::fabs(y) < 1e-30f)
                     return ::testing::AssertionFailure() << "channel " << ch << " sample " << i << " is tiny: " << y;
             }
@@ -99,11 +101,13 @@ struct HostileCase {
     float value;
 };
 
+// clang-format off
 constexpr HostileCase HOSTILE[] = {
     {"NotANumber", NOT_A_NUMBER},   {"PlusInfinity", INF},        {"MinusInfinity", -INF},
     {"Denormal", 1e-40f},           {"NegativeDenormal", -1e-42f}, {"SmallestDenormal", TINIEST},
     {"Largest", LARGEST},           {"MostNegative", -LARGEST},    {"Huge", 1e30f},
 };
+// clang-format on
 
 class KilnHostileInput : public ::testing::TestWithParam<HostileCase> {};
 
@@ -112,8 +116,8 @@ class KilnHostileInput : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(KilnHostileInput, NeverCrashesAndFiniteAudioComesOutFinite) {
     const float bad = GetParam().value;
     for (const Corner& c : corners()) {
-        SCOPED_TRACE(::testing::Message() << "drive " << c.drive << " mode " << c.mode << " tone " << c.tone
-                                          << " bypass " << c.bypass);
+        SCOPED_TRACE(::testing::Message()
+                     << "drive " << c.drive << " mode " << c.mode << " tone " << c.tone << " bypass " << c.bypass);
         Host host;
         host.set(c);
         host.fill(0.8f);

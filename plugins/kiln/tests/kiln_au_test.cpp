@@ -24,12 +24,11 @@ namespace {
 
 namespace lc = loom::clap;
 
-constexpr AudioComponentDescription KILN_DESCRIPTION = {
-    .componentType = 0x61756678,         // 'aufx'
-    .componentSubType = 0x4B696C6E,      // 'Kiln'
-    .componentManufacturer = 0x56656C6C, // 'Vell'
-    .componentFlags = 0,
-    .componentFlagsMask = 0};
+constexpr AudioComponentDescription KILN_DESCRIPTION = {.componentType = 0x61756678,         // 'aufx'
+                                                        .componentSubType = 0x4B696C6E,      // 'Kiln'
+                                                        .componentManufacturer = 0x56656C6C, // 'Vell'
+                                                        .componentFlags = 0,
+                                                        .componentFlagsMask = 0};
 
 using kiln::test::noise;
 
@@ -82,9 +81,7 @@ public:
         auto* list = reinterpret_cast<AudioBufferList*>(storage.data());
         list->mNumberBuffers = static_cast<UInt32>(input.size());
         for (std::size_t k = 0; k < input.size(); ++k)
-            list->mBuffers[k] = AudioBuffer{.mNumberChannels = 1,
-                                            .mDataByteSize = frames * 4,
-                                            .mData = out[k].data()};
+            list->mBuffers[k] = AudioBuffer{.mNumberChannels = 1, .mDataByteSize = frames * 4, .mData = out[k].data()};
         AudioTimeStamp stamp = {};
         stamp.mSampleTime = sample_time;
         stamp.mFlags = kAudioTimeStampSampleTimeValid;
@@ -214,9 +211,9 @@ TEST(KilnAu, ClassInfoHoldsTheParameterState) {
     EXPECT_EQ(std::memcmp(CFDataGetBytePtr(data), bytes.data(), bytes.size()), 0);
 
     KilnUnit second(2);
-    ASSERT_EQ(AudioUnitSetProperty(second.unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &info,
-                                   sizeof info),
-              noErr);
+    ASSERT_EQ(
+        AudioUnitSetProperty(second.unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &info, sizeof info),
+        noErr);
     AudioUnitParameterValue drive = 0.0f;
     ASSERT_EQ(AudioUnitGetParameter(second.unit, 0, kAudioUnitScope_Global, 0, &drive), noErr);
     EXPECT_EQ(drive, 18.0f);

@@ -52,7 +52,13 @@ TEST(KilnClap, DescribesItself) {
 TEST(KilnClap, ListsItsFourParameters) {
     FakeHost host;
     const ModuleInstance kiln(host, KILN_CLAP_PATH, KILN_ID);
-    struct Row { lc::clap_id id; const char* name; const char* module; std::uint32_t flags; double min, max, def; };
+    struct Row {
+        lc::clap_id id;
+        const char* name;
+        const char* module;
+        std::uint32_t flags;
+        double min, max, def;
+    };
     const Row rows[] = {{0, "Drive", "Saturation", 0x20, 0, 24, 6},
                         {128, "Mode", "Saturation", 0x10021, 0, 1, 0},
                         {256, "Tone", "Tone", 0x20, 200, 16000, 8000},

@@ -113,23 +113,42 @@ std::vector<Fields> kiln_ports(std::uint32_t channels) {
     for (std::uint32_t k = 1; k <= channels; ++k) ports.push_back(audio(true, k));
     for (std::uint32_t k = 1; k <= channels; ++k) ports.push_back(audio(false, k));
     const std::set<std::string> control_in = {core("InputPort"), core("ControlPort")};
-    ports.push_back({{"Type", control_in}, {"Symbol", {"drive"}}, {"Name", {"Drive"}},
-                     {"Minimum", {"0.000000"}}, {"Maximum", {"24.000000"}}, {"Default", {"6.000000"}}});
-    ports.push_back({{"Type", control_in}, {"Symbol", {"mode"}}, {"Name", {"Mode"}},
+    ports.push_back({{"Type", control_in},
+                     {"Symbol", {"drive"}},
+                     {"Name", {"Drive"}},
+                     {"Minimum", {"0.000000"}},
+                     {"Maximum", {"24.000000"}},
+                     {"Default", {"6.000000"}}});
+    ports.push_back({{"Type", control_in},
+                     {"Symbol", {"mode"}},
+                     {"Name", {"Mode"}},
                      {"Scale Points", {"0.0 = \"Soft\"", "1.0 = \"Hard\""}},
                      {"Properties", {core("integer"), core("enumeration")}},
-                     {"Minimum", {"0.000000"}}, {"Maximum", {"1.000000"}}, {"Default", {"0.000000"}}});
-    ports.push_back({{"Type", control_in}, {"Symbol", {"tone"}}, {"Name", {"Tone"}},
+                     {"Minimum", {"0.000000"}},
+                     {"Maximum", {"1.000000"}},
+                     {"Default", {"0.000000"}}});
+    ports.push_back({{"Type", control_in},
+                     {"Symbol", {"tone"}},
+                     {"Name", {"Tone"}},
                      {"Properties", {"http://lv2plug.in/ns/ext/port-props#logarithmic"}},
-                     {"Minimum", {"200.000000"}}, {"Maximum", {"16000.000000"}}, {"Default", {"8000.000000"}}});
-    ports.push_back({{"Type", control_in}, {"Symbol", {"enabled"}}, {"Name", {"Enabled"}},
-                     {"Designation", {core("enabled")}}, {"Properties", {core("toggled")}},
-                     {"Minimum", {"0.000000"}}, {"Maximum", {"1.000000"}}, {"Default", {"1.000000"}}});
-    ports.push_back({{"Type", {core("OutputPort"), core("ControlPort")}}, {"Symbol", {"latency"}},
-                     {"Name", {"Latency"}}, {"Designation", {core("latency")}},
-                     {"Properties", {core("reportsLatency"), core("integer"),
-                                     "http://lv2plug.in/ns/ext/port-props#notOnGUI"}},
-                     {"Minimum", {"0.000000"}}});
+                     {"Minimum", {"200.000000"}},
+                     {"Maximum", {"16000.000000"}},
+                     {"Default", {"8000.000000"}}});
+    ports.push_back({{"Type", control_in},
+                     {"Symbol", {"enabled"}},
+                     {"Name", {"Enabled"}},
+                     {"Designation", {core("enabled")}},
+                     {"Properties", {core("toggled")}},
+                     {"Minimum", {"0.000000"}},
+                     {"Maximum", {"1.000000"}},
+                     {"Default", {"1.000000"}}});
+    ports.push_back(
+        {{"Type", {core("OutputPort"), core("ControlPort")}},
+         {"Symbol", {"latency"}},
+         {"Name", {"Latency"}},
+         {"Designation", {core("latency")}},
+         {"Properties", {core("reportsLatency"), core("integer"), "http://lv2plug.in/ns/ext/port-props#notOnGUI"}},
+         {"Minimum", {"0.000000"}}});
     return ports;
 }
 
@@ -243,12 +262,12 @@ TEST_P(KilnLv2Apply, RendersAsLoomRenderThroughClap) {
     write_wav(dir + "in.wav", input);
 
     const HostRun lv2 = run("lv2apply -i '" + dir + "in.wav' -o '" + dir + "lv2.wav' -c drive " + number(r.drive) +
-                        " -c mode " + number(r.mode) + " -c tone " + number(r.tone) + " -c enabled " +
-                        (r.bypass ? "0" : "1") + " '" + r.uri + "'");
+                            " -c mode " + number(r.mode) + " -c tone " + number(r.tone) + " -c enabled " +
+                            (r.bypass ? "0" : "1") + " '" + r.uri + "'");
     ASSERT_EQ(lv2.status, 0);
     const HostRun clap = run("'" LOOM_TOOL_PATH "' render '" + dir + "in.wav' '" + dir + "clap.wav' --plugin '" +
-                         KILN_CLAP_PATH "' --set drive=" + number(r.drive) + " --set mode=" + number(r.mode) +
-                         " --set tone=" + number(r.tone) + " --set bypass=" + (r.bypass ? "1" : "0"));
+                             KILN_CLAP_PATH "' --set drive=" + number(r.drive) + " --set mode=" + number(r.mode) +
+                             " --set tone=" + number(r.tone) + " --set bypass=" + (r.bypass ? "1" : "0"));
     ASSERT_EQ(clap.status, 0);
 
     const Audio through_lv2 = read_wav(dir + "lv2.wav");

@@ -112,9 +112,9 @@ TEST(KilnLv2, SavesTheFortyFourBytesAndRestoresThem) {
     StateMap saved;
     ASSERT_EQ(kiln.state().save(kiln.handle, StateMap::store, &saved, LV2_STATE_IS_POD, loom::test::NO_FEATURES),
               LV2_STATE_SUCCESS);
-    const std::vector<std::uint8_t> fresh = {'L', 'O', 'O', 'M', 1, 0, 0,    0,    4, 0, 0, 0, 1, 0, 0, 0,
-                                             0,   0,   0xC0, 0x40, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
-                                             0,   0,   0xFA, 0x45, 1, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<std::uint8_t> fresh = {'L', 'O', 'O', 'M',  1,    0,    0, 0, 4, 0, 0, 0, 1, 0, 0,
+                                             0,   0,   0,   0xC0, 0x40, 1,    0, 0, 0, 0, 0, 0, 0, 1, 0,
+                                             0,   0,   0,   0,    0xFA, 0x45, 1, 0, 0, 0, 0, 0, 0, 0};
     const Stored& stored = saved.properties.at(map.map(std::string(STEREO_URI) + "#state"));
     EXPECT_EQ(stored.bytes, fresh);
     EXPECT_EQ(stored.type, map.map(LV2_ATOM__Chunk));

@@ -95,8 +95,8 @@ std::vector<std::vector<float>> sines(std::size_t channels, std::size_t frames, 
     std::vector<std::vector<float>> out(channels, std::vector<float>(frames));
     for (std::size_t ch = 0; ch < channels; ++ch)
         for (std::size_t i = 0; i < frames; ++i)
-            out[ch][i] = static_cast<float>(0.8 * std::sin(2.0 * std::numbers::pi * (110.0 + 57.0 * double(ch)) *
-                                                           double(i) / double(rate)));
+            out[ch][i] = static_cast<float>(
+                0.8 * std::sin(2.0 * std::numbers::pi * (110.0 + 57.0 * double(ch)) * double(i) / double(rate)));
     return out;
 }
 
@@ -127,9 +127,13 @@ const Scenario SCENARIOS[] = {
     {"ToneBright", 96000, 2, {{12, 1, 16000, 0, 1000}}},
     {"ToneSweepSmoothed", 48000, 1, {{6, 0, 200, 0, 96}, {6, 0, 16000, 0, 800}}},
     {"ModeSwitchMidBuffer", 48000, 3, {{18, 0, 4000, 0, 45}, {18, 1, 4000, 0, 45}, {18, 0, 4000, 0, 45}}},
-    {"BypassToggledMidBuffer", 48000, 2,
+    {"BypassToggledMidBuffer",
+     48000,
+     2,
      {{12, 0, 3000, 0, 70}, {12, 0, 3000, 1, 70}, {12, 0, 3000, 1, 90}, {12, 0, 3000, 0, 70}, {12, 0, 3000, 0, 64}}},
-    {"OddBufferSizes", 48000, 2,
+    {"OddBufferSizes",
+     48000,
+     2,
      {{6, 0, 8000, 0, 1}, {7, 0, 8000, 0, 7}, {8, 1, 9000, 0, 33}, {9, 1, 9000, 0, 31}, {10, 0, 700, 0, 257}}},
     {"SixChannels", 48000, 6, {{15, 1, 2500, 0, 200}}},
 };
@@ -167,7 +171,8 @@ TEST_P(KilnSound, MatchesTheDesignWorkedOutSampleBySample) {
         std::vector<std::vector<float>> piece;
         for (auto& ch : expected) piece.emplace_back(ch.begin() + at, ch.begin() + at + step.frames);
         model.process(piece);
-        for (std::size_t ch = 0; ch < piece.size(); ++ch) std::copy(piece[ch].begin(), piece[ch].end(), expected[ch].begin() + at);
+        for (std::size_t ch = 0; ch < piece.size(); ++ch)
+            std::copy(piece[ch].begin(), piece[ch].end(), expected[ch].begin() + at);
         at += step.frames;
     }
     for (std::size_t ch = 0; ch < s.channels; ++ch)
@@ -203,8 +208,8 @@ TEST(Kiln, StartsAtItsDefaults) {
 
 TEST(Kiln, SavesTheFortyFourBytesOfAFreshObject) {
     kiln::Kiln plugin;
-    const Bytes expected = {'L', 'O', 'O', 'M', 1, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0x00, 0x00, 0xC0, 0x40,
-                            1,   0,   0,   0,   0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0xFA, 0x45, 1, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes expected = {'L', 'O', 'O', 'M', 1, 0, 0, 0, 4, 0, 0, 0, 1,    0,    0, 0, 0x00, 0x00, 0xC0, 0x40, 1, 0,
+                            0,   0,   0,   0,   0, 0, 1, 0, 0, 0, 0, 0, 0xFA, 0x45, 1, 0, 0,    0,    0,    0,    0, 0};
     EXPECT_EQ(loom::state::save(plugin.params()), expected);
 
     kiln::Kiln other;

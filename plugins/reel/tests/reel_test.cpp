@@ -161,7 +161,7 @@ TEST(ReelParams, FollowTheTableInIndexOrder) {
 struct TextCase {
     const char* name;
     std::size_t index;
-    float value;           // for the display
+    float value; // for the display
     const char* display;
     std::string_view text; // typed by a user
     float read;            // what it is read as
@@ -194,9 +194,12 @@ INSTANTIATE_TEST_SUITE_P(All, ReelText, ::testing::ValuesIn(TEXTS), loom::test::
 TEST(ReelParams, ValuesOutsideTheTableAreCorrected) {
     reel::Reel plugin;
     loom::ParamSet params = plugin.params();
-    struct Row { std::size_t index; float set, stored; };
-    const Row rows[] = {{TIME, 5000, 1500}, {TIME, 1, 40},    {FEEDBACK, 120, 95}, {LEVEL, -100, -48},
-                        {MODE, 0.6f, 1},    {MODE, 7, 1},     {TONE, NAN, 4000},   {BYPASS, 0.5f, 1}};
+    struct Row {
+        std::size_t index;
+        float set, stored;
+    };
+    const Row rows[] = {{TIME, 5000, 1500}, {TIME, 1, 40}, {FEEDBACK, 120, 95}, {LEVEL, -100, -48},
+                        {MODE, 0.6f, 1},    {MODE, 7, 1},  {TONE, NAN, 4000},   {BYPASS, 0.5f, 1}};
     for (const Row& row : rows) {
         params.at(row.index).set(row.set);
         EXPECT_EQ(params.at(row.index).get(), row.stored) << reel::PARAMS[row.index].id << " " << row.set;
@@ -215,8 +218,8 @@ public:
     explicit Machine(const Settings& s) {
         params.set_channels(2);
         plugin.prepare({.max_frames = 512, .sample_rate = RATE, .channels = 2});
-        const float values[] = {s.time, s.feedback, s.level, s.mode, 0.0f, s.drive, s.squash, s.tone, s.low_cut,
-                                s.width, s.bypass};
+        const float values[] = {s.time,   s.feedback, s.level,   s.mode,  0.0f,    s.drive,
+                                s.squash, s.tone,     s.low_cut, s.width, s.bypass};
         for (std::size_t i = 0; i < std::size(values); ++i) params.at(i).set(values[i]);
     }
 
@@ -258,9 +261,7 @@ float section_b0(bool highpass, float freq) {
 }
 
 // The sound as the tape records it: tanh saturation, drive in and the same gain out.
-float recorded(float x, const Settings& s) {
-    return std::exp(-s.drive * DB) * std::tanh(std::exp(s.drive * DB) * x);
-}
+float recorded(float x, const Settings& s) { return std::exp(-s.drive * DB) * std::tanh(std::exp(s.drive * DB) * x); }
 
 // What playback makes of a lone recorded sample y that reaches the filters at rest: the first
 // sample of both filters' responses, the compressor at rest (its first step from 0 dB towards
@@ -346,7 +347,9 @@ TEST(ReelSound, PingPongBouncesTheEchoesFromLeftToRight) {
 // Tape mode keeps an echo of the left side on the left; the width then sets the side signal
 // S = w (L − R) / 2 against the mid M = (L + R) / 2: left M + S, right M − S.
 TEST(ReelSound, WidthSpreadsOrNarrowsTheEchoes) {
-    struct Row { float width, left, right; };
+    struct Row {
+        float width, left, right;
+    };
     const Row rows[] = {{0, 0.5f, 0.5f}, {100, 1.0f, 0.0f}, {200, 1.5f, -0.5f}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.width);

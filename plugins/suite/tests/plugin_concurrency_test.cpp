@@ -67,9 +67,14 @@ TEST_P(PluginConcurrency, HostThreadsRaceTheAudioThread) {
     const std::vector<std::uint8_t> other = highest(params);
     const std::vector<std::uint8_t> broken(other.begin(), other.end() - 1);
     const std::size_t state_size = other.size();
-    constexpr std::array<float, 8> VALUES = {0.0f, 1.0f, 24.0f, 16000.0f, -3.0f,
+    constexpr std::array<float, 8> VALUES = {0.0f,
+                                             1.0f,
+                                             24.0f,
+                                             16000.0f,
+                                             -3.0f,
                                              std::numeric_limits<float>::quiet_NaN(),
-                                             std::numeric_limits<float>::infinity(), 0.49f};
+                                             std::numeric_limits<float>::infinity(),
+                                             0.49f};
 
     std::latch start(3);
     std::atomic<int> hosts_running{2};

@@ -230,8 +230,8 @@ TEST_P(PluginClap, StateRoundTripsThroughBothFormats) {
 
     Unit au(row, 2);
     for (std::size_t i = 0; i < row.params.size(); ++i)
-        ASSERT_EQ(AudioUnitSetParameter(au.unit, static_cast<AudioUnitParameterID>(i * 128), kAudioUnitScope_Global,
-                                        0, values[i], 0),
+        ASSERT_EQ(AudioUnitSetParameter(au.unit, static_cast<AudioUnitParameterID>(i * 128), kAudioUnitScope_Global, 0,
+                                        values[i], 0),
                   noErr);
     CFPropertyListRef info = nullptr;
     UInt32 size = sizeof info;
@@ -293,8 +293,8 @@ TEST_P(PluginFormats, AudioUnitClapAndObjectGiveTheSameSamples) {
         EventList events;
         for (std::size_t i = 0; i < row.params.size(); ++i) {
             const float v = loom::test::wandering_value(row.params[i], i, n);
-            ASSERT_EQ(AudioUnitSetParameter(au.unit, static_cast<AudioUnitParameterID>(i * 128),
-                                            kAudioUnitScope_Global, 0, v, 0),
+            ASSERT_EQ(AudioUnitSetParameter(au.unit, static_cast<AudioUnitParameterID>(i * 128), kAudioUnitScope_Global,
+                                            0, v, 0),
                       noErr);
             events.value(static_cast<lc::clap_id>(i * 128), static_cast<double>(v));
             params.at(i).set(v);
@@ -364,8 +364,8 @@ TEST_P(PluginRealTime, ProcessesAndResetsWithoutAllocating) {
             const float v = loom::test::wandering_value(row.params[i], i, n);
             params.at(i).set(v);
             cells[i]->value = v;
-            ASSERT_EQ(AudioUnitSetParameter(au.unit, static_cast<AudioUnitParameterID>(i * 128),
-                                            kAudioUnitScope_Global, 0, v, 0),
+            ASSERT_EQ(AudioUnitSetParameter(au.unit, static_cast<AudioUnitParameterID>(i * 128), kAudioUnitScope_Global,
+                                            0, v, 0),
                       noErr);
         }
         direct->process(buffers, loom::ProcessContext{.tempo = 100.0});

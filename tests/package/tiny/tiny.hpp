@@ -40,11 +40,11 @@ using Tiny = loom::GraphPlugin<Design>;
 inline constexpr std::string_view FEATURES[] = {"audio-effect", "utility"};
 
 inline constexpr loom::Identity IDENTITY = {.id = "outside.tiny",
-                                           .name = "Tiny",
-                                           .vendor = "Outside",
-                                           .url = "https://outside.invalid",
-                                           .version = "1.0.0",
-                                           .description = "Turns the level up or down.",
-                                           .features = FEATURES};
+                                            .name = "Tiny",
+                                            .vendor = "Outside",
+                                            .url = "https://outside.invalid",
+                                            .version = "1.0.0",
+                                            .description = "Turns the level up or down.",
+                                            .features = FEATURES};
 
 } // namespace tiny

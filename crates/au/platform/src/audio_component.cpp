@@ -46,17 +46,14 @@ bool matches(const OpaqueAudioComponent& component, const AudioComponentDescript
     if (wanted == nullptr) return true;
     const AudioComponentDescription& have = component.description;
     const auto field = [](OSType want, OSType got) { return want == 0 || want == got; };
-    return field(wanted->componentType, have.componentType) &&
-           field(wanted->componentSubType, have.componentSubType) &&
+    return field(wanted->componentType, have.componentType) && field(wanted->componentSubType, have.componentSubType) &&
            field(wanted->componentManufacturer, have.componentManufacturer) &&
-           (have.componentFlags & wanted->componentFlagsMask) ==
-               (wanted->componentFlags & wanted->componentFlagsMask);
+           (have.componentFlags & wanted->componentFlagsMask) == (wanted->componentFlags & wanted->componentFlagsMask);
 }
 
-AudioComponent add(const AudioComponentDescription& description, CFStringRef name,
-                   UInt32 version, AudioComponentFactoryFunction factory) noexcept {
-    auto component = std::make_unique<OpaqueAudioComponent>(
-        OpaqueAudioComponent{description, name, version, factory});
+AudioComponent add(const AudioComponentDescription& description, CFStringRef name, UInt32 version,
+                   AudioComponentFactoryFunction factory) noexcept {
+    auto component = std::make_unique<OpaqueAudioComponent>(OpaqueAudioComponent{description, name, version, factory});
     if (name) retain(object_of(name, "AudioComponentRegister"));
     Registry& r = registry();
     const std::lock_guard lock(r.mutex);
@@ -69,8 +66,8 @@ AudioComponent find_next(AudioComponent after, const AudioComponentDescription* 
     const std::lock_guard lock(r.mutex);
     auto it = r.components.begin();
     if (after) {
-        it = std::find_if(r.components.begin(), r.components.end(),
-                          [after](const auto& c) { return c.get() == after; });
+        it =
+            std::find_if(r.components.begin(), r.components.end(), [after](const auto& c) { return c.get() == after; });
         if (it == r.components.end()) return nullptr;
         ++it;
     }
@@ -123,34 +120,27 @@ using namespace loom::standin;
 
 extern "C" {
 
-AudioComponent AudioComponentRegister(const AudioComponentDescription* inDesc,
-                                                       CFStringRef inName, UInt32 inVersion,
-                                                       AudioComponentFactoryFunction inFactory) {
+AudioComponent AudioComponentRegister(const AudioComponentDescription* inDesc, CFStringRef inName, UInt32 inVersion,
+                                      AudioComponentFactoryFunction inFactory) {
     if (inDesc == nullptr || inFactory == nullptr) return nullptr;
     return add(*inDesc, inName, inVersion, inFactory);
 }
 
-AudioComponent AudioComponentFindNext(AudioComponent inComponent,
-                                                       const AudioComponentDescription* inDesc) {
+AudioComponent AudioComponentFindNext(AudioComponent inComponent, const AudioComponentDescription* inDesc) {
     return find_next(inComponent, inDesc);
 }
 
-OSStatus AudioComponentGetDescription(AudioComponent inComponent,
-                                                       AudioComponentDescription* outDesc) {
+OSStatus AudioComponentGetDescription(AudioComponent inComponent, AudioComponentDescription* outDesc) {
     OpaqueAudioComponent found;
-    if (outDesc == nullptr || inComponent == nullptr || !registered(inComponent, found))
-        return kAudio_ParamError;
+    if (outDesc == nullptr || inComponent == nullptr || !registered(inComponent, found)) return kAudio_ParamError;
     *outDesc = found.description;
     return noErr;
 }
 
-OSStatus AudioComponentInstanceNew(AudioComponent inComponent,
-                                                    AudioComponentInstance* outInstance) {
+OSStatus AudioComponentInstanceNew(AudioComponent inComponent, AudioComponentInstance* outInstance) {
     return instance_new(inComponent, outInstance);
 }
 
-OSStatus AudioComponentInstanceDispose(AudioComponentInstance inInstance) {
-    return instance_dispose(inInstance);
-}
+OSStatus AudioComponentInstanceDispose(AudioComponentInstance inInstance) { return instance_dispose(inInstance); }
 
 } // extern "C"

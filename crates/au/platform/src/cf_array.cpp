@@ -31,8 +31,7 @@ public:
     std::vector<const void*> items;
 };
 
-CFArrayRef make_array(const void** values, std::size_t count,
-                      const CFArrayCallBacks* callbacks) noexcept {
+CFArrayRef make_array(const void** values, std::size_t count, const CFArrayCallBacks* callbacks) noexcept {
     const CFArrayCallBacks chosen = callbacks ? *callbacks : CFArrayCallBacks{};
     return ref_of<CFArrayRef>(new Array(values, count, chosen));
 }
@@ -44,12 +43,9 @@ using namespace loom::standin;
 
 extern "C" {
 
-CFTypeID CFArrayGetTypeID(void) {
-    return static_cast<CFTypeID>(Kind::array);
-}
+CFTypeID CFArrayGetTypeID(void) { return static_cast<CFTypeID>(Kind::array); }
 
-CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex numValues,
-                                          const CFArrayCallBacks* callBacks) {
+CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex numValues, const CFArrayCallBacks* callBacks) {
     if (numValues < 0 || (values == nullptr && numValues > 0)) return nullptr;
     return make_array(values, static_cast<std::size_t>(numValues), callBacks);
 }

@@ -13,9 +13,7 @@ const void* type_retain(CFAllocatorRef, const void* value) {
     return value;
 }
 
-void type_release(CFAllocatorRef, const void* value) {
-    release(object_of(value, "CFRelease"));
-}
+void type_release(CFAllocatorRef, const void* value) { release(object_of(value, "CFRelease")); }
 
 Boolean type_equal(const void* value1, const void* value2) {
     if (value1 == value2) return 1;
@@ -23,9 +21,7 @@ Boolean type_equal(const void* value1, const void* value2) {
     return object_of(value1, "CFEqual").same_content(object_of(value2, "CFEqual")) ? 1 : 0;
 }
 
-CFHashCode type_hash(const void* value) {
-    return object_of(value, "CFHash").content_hash();
-}
+CFHashCode type_hash(const void* value) { return object_of(value, "CFHash").content_hash(); }
 
 } // namespace
 } // namespace loom::standin
@@ -34,13 +30,11 @@ using namespace loom::standin;
 
 extern "C" {
 
-const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {
-    0, type_retain, type_release, nullptr, type_equal, type_hash};
+const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {0,       type_retain, type_release,
+                                                                nullptr, type_equal,  type_hash};
 
-const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {
-    0, type_retain, type_release, nullptr, type_equal};
+const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {0, type_retain, type_release, nullptr, type_equal};
 
-const CFArrayCallBacks kCFTypeArrayCallBacks = {
-    0, type_retain, type_release, nullptr, type_equal};
+const CFArrayCallBacks kCFTypeArrayCallBacks = {0, type_retain, type_release, nullptr, type_equal};
 
 } // extern "C"

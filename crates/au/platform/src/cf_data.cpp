@@ -23,8 +23,7 @@ public:
         return other.kind == KIND && static_cast<const Data&>(other).bytes == bytes;
     }
     CFHashCode content_hash() const noexcept override {
-        return std::hash<std::string_view>{}(
-            {reinterpret_cast<const char*>(pointer()), bytes.size()});
+        return std::hash<std::string_view>{}({reinterpret_cast<const char*>(pointer()), bytes.size()});
     }
 
     const UInt8* pointer() const noexcept {
@@ -46,18 +45,14 @@ using namespace loom::standin;
 
 extern "C" {
 
-CFTypeID CFDataGetTypeID(void) {
-    return static_cast<CFTypeID>(Kind::data);
-}
+CFTypeID CFDataGetTypeID(void) { return static_cast<CFTypeID>(Kind::data); }
 
 CFDataRef CFDataCreate(CFAllocatorRef, const UInt8* bytes, CFIndex length) {
     if (length < 0 || (bytes == nullptr && length > 0)) return nullptr;
     return make_data(bytes, static_cast<std::size_t>(length));
 }
 
-const UInt8* CFDataGetBytePtr(CFDataRef theData) {
-    return as<Data>(theData, "CFDataGetBytePtr").pointer();
-}
+const UInt8* CFDataGetBytePtr(CFDataRef theData) { return as<Data>(theData, "CFDataGetBytePtr").pointer(); }
 
 CFIndex CFDataGetLength(CFDataRef theData) {
     return static_cast<CFIndex>(as<Data>(theData, "CFDataGetLength").bytes.size());

@@ -74,12 +74,10 @@ private:
     std::vector<Entry> entries;
 };
 
-CFMutableDictionaryRef make_dictionary(std::size_t capacity,
-                                       const CFDictionaryKeyCallBacks* keys,
+CFMutableDictionaryRef make_dictionary(std::size_t capacity, const CFDictionaryKeyCallBacks* keys,
                                        const CFDictionaryValueCallBacks* values) noexcept {
-    return ref_of<CFMutableDictionaryRef>(
-        new Dictionary(capacity, keys ? *keys : CFDictionaryKeyCallBacks{},
-                       values ? *values : CFDictionaryValueCallBacks{}));
+    return ref_of<CFMutableDictionaryRef>(new Dictionary(capacity, keys ? *keys : CFDictionaryKeyCallBacks{},
+                                                         values ? *values : CFDictionaryValueCallBacks{}));
 }
 
 } // namespace
@@ -89,19 +87,16 @@ using namespace loom::standin;
 
 extern "C" {
 
-CFTypeID CFDictionaryGetTypeID(void) {
-    return static_cast<CFTypeID>(Kind::dictionary);
-}
+CFTypeID CFDictionaryGetTypeID(void) { return static_cast<CFTypeID>(Kind::dictionary); }
 
-CFMutableDictionaryRef CFDictionaryCreateMutable(
-    CFAllocatorRef, CFIndex capacity, const CFDictionaryKeyCallBacks* keyCallBacks,
-    const CFDictionaryValueCallBacks* valueCallBacks) {
+CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef, CFIndex capacity,
+                                                 const CFDictionaryKeyCallBacks* keyCallBacks,
+                                                 const CFDictionaryValueCallBacks* valueCallBacks) {
     if (capacity < 0) return nullptr;
     return make_dictionary(static_cast<std::size_t>(capacity), keyCallBacks, valueCallBacks);
 }
 
-void CFDictionarySetValue(CFMutableDictionaryRef theDict, const void* key,
-                                           const void* value) {
+void CFDictionarySetValue(CFMutableDictionaryRef theDict, const void* key, const void* value) {
     as_mutable<Dictionary>(theDict, "CFDictionarySetValue").set(key, value);
 }
 

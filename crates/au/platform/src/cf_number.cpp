@@ -125,8 +125,7 @@ public:
         if (other.kind != KIND) return false;
         const auto& that = static_cast<const Number&>(other);
         if (!is_real && !that.is_real) return integer == that.integer;
-        if (is_real && that.is_real)
-            return real == that.real || (std::isnan(real) && std::isnan(that.real));
+        if (is_real && that.is_real) return real == that.real || (std::isnan(real) && std::isnan(that.real));
         const SInt64 whole = is_real ? that.integer : integer;
         const double fraction = is_real ? real : that.real;
         const std::optional<SInt64> exact = exact_integer(fraction);
@@ -215,19 +214,15 @@ using namespace loom::standin;
 
 extern "C" {
 
-CFTypeID CFNumberGetTypeID(void) {
-    return static_cast<CFTypeID>(Kind::number);
-}
+CFTypeID CFNumberGetTypeID(void) { return static_cast<CFTypeID>(Kind::number); }
 
-CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType theType,
-                                            const void* valuePtr) {
+CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType theType, const void* valuePtr) {
     const std::optional<Shape> shape = shape_of(theType);
     if (!shape || valuePtr == nullptr) return nullptr;
     return ref_of<CFNumberRef>(make_number(*shape, valuePtr));
 }
 
-Boolean CFNumberGetValue(CFNumberRef number, CFNumberType theType,
-                                          void* valuePtr) {
+Boolean CFNumberGetValue(CFNumberRef number, CFNumberType theType, void* valuePtr) {
     const Number& value = as<Number>(number, "CFNumberGetValue");
     const std::optional<Shape> shape = shape_of(theType);
     if (!shape || valuePtr == nullptr) return 0;

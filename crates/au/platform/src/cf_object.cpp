@@ -21,9 +21,7 @@ CFHashCode Object::content_hash() const noexcept {
     return static_cast<CFHashCode>(std::bit_cast<std::uintptr_t>(this));
 }
 
-void retain(const Object& object) noexcept {
-    object.retain_count.fetch_add(1, std::memory_order_relaxed);
-}
+void retain(const Object& object) noexcept { object.retain_count.fetch_add(1, std::memory_order_relaxed); }
 
 void release(const Object& object) noexcept {
     if (object.retain_count.fetch_sub(1, std::memory_order_acq_rel) == 1) delete &object;
@@ -34,9 +32,7 @@ const Object& object_of(CFTypeRef ref, const char* function) noexcept {
     return *static_cast<const Object*>(ref);
 }
 
-void fatal_wrong_kind(const char* function) noexcept {
-    fatal(function, "object of another type");
-}
+void fatal_wrong_kind(const char* function) noexcept { fatal(function, "object of another type"); }
 
 } // namespace loom::standin
 
@@ -46,18 +42,14 @@ extern "C" {
 
 const CFAllocatorRef kCFAllocatorDefault = nullptr;
 
-CFTypeID CFGetTypeID(CFTypeRef cf) {
-    return static_cast<CFTypeID>(object_of(cf, "CFGetTypeID").kind);
-}
+CFTypeID CFGetTypeID(CFTypeRef cf) { return static_cast<CFTypeID>(object_of(cf, "CFGetTypeID").kind); }
 
 CFTypeRef CFRetain(CFTypeRef cf) {
     retain(object_of(cf, "CFRetain"));
     return cf;
 }
 
-void CFRelease(CFTypeRef cf) {
-    release(object_of(cf, "CFRelease"));
-}
+void CFRelease(CFTypeRef cf) { release(object_of(cf, "CFRelease")); }
 
 CFIndex CFGetRetainCount(CFTypeRef cf) {
     return object_of(cf, "CFGetRetainCount").retain_count.load(std::memory_order_relaxed);

@@ -23,8 +23,7 @@ class String final : public Object {
 public:
     static constexpr Kind KIND = Kind::string;
 
-    String(std::string_view content, CFIndex utf16_units)
-        : Object(KIND), text(content), length(utf16_units) {}
+    String(std::string_view content, CFIndex utf16_units) : Object(KIND), text(content), length(utf16_units) {}
 
     bool same_content(const Object& other) const noexcept override {
         return other.kind == KIND && static_cast<const String&>(other).text == text;
@@ -59,47 +58,36 @@ using namespace loom::standin;
 
 extern "C" {
 
-CFTypeID CFStringGetTypeID(void) {
-    return static_cast<CFTypeID>(Kind::string);
-}
+CFTypeID CFStringGetTypeID(void) { return static_cast<CFTypeID>(Kind::string); }
 
-CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes,
-                                                     CFIndex numBytes, CFStringEncoding encoding,
-                                                     Boolean) {
+CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex numBytes, CFStringEncoding encoding,
+                                    Boolean) {
     if (numBytes < 0 || (bytes == nullptr && numBytes > 0)) return nullptr;
     if (numBytes == 0) return make_string({}, encoding);
-    return make_string({reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(numBytes)},
-                       encoding);
+    return make_string({reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(numBytes)}, encoding);
 }
 
-CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr,
-                                                       CFStringEncoding encoding) {
+CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr, CFStringEncoding encoding) {
     if (cStr == nullptr) return nullptr;
     return make_string(cStr, encoding);
 }
 
-Boolean CFStringGetCString(CFStringRef theString, char* buffer,
-                                            CFIndex bufferSize, CFStringEncoding encoding) {
+Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSize, CFStringEncoding encoding) {
     const String& string = as<String>(theString, "CFStringGetCString");
     if (buffer == nullptr || bufferSize <= 0) return 0;
-    if (encoding != kCFStringEncodingUTF8 &&
-        !(encoding == kCFStringEncodingASCII && is_ascii(string.text)))
-        return 0;
+    if (encoding != kCFStringEncodingUTF8 && !(encoding == kCFStringEncodingASCII && is_ascii(string.text))) return 0;
     if (string.text.size() >= static_cast<std::size_t>(bufferSize)) return 0;
     std::memcpy(buffer, string.text.data(), string.text.size());
     buffer[string.text.size()] = '\0';
     return 1;
 }
 
-CFIndex CFStringGetLength(CFStringRef theString) {
-    return as<String>(theString, "CFStringGetLength").length;
-}
+CFIndex CFStringGetLength(CFStringRef theString) { return as<String>(theString, "CFStringGetLength").length; }
 
 // The most bytes that `length` UTF-16 units can take in the encoding, without the terminating
 // NUL: 3 per unit for UTF-8 (a surrogate pair, two units, takes 4), 1 for ASCII and MacRoman;
 // kCFNotFound for a negative length, an overflow or another encoding.
-CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length,
-                                                           CFStringEncoding encoding) {
+CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding) {
     if (length < 0) return kCFNotFound;
     if (encoding == kCFStringEncodingASCII || encoding == kCFStringEncodingMacRoman) return length;
     if (encoding != kCFStringEncodingUTF8) return kCFNotFound;

@@ -65,8 +65,7 @@ static_assert(std::is_enum_v<CFNumberType> && is_same_v<underlying_type_t<CFNumb
 static_assert(sizeof(CFNumberType) == 8);
 static_assert(is_same_v<CFTypeRef, const void*> && is_same_v<CFPropertyListRef, CFTypeRef>);
 static_assert(is_same_v<CFStringRef, const __CFString*> && is_same_v<CFMutableStringRef, __CFString*>);
-static_assert(is_same_v<CFDictionaryRef, const __CFDictionary*> &&
-              is_same_v<CFMutableDictionaryRef, __CFDictionary*>);
+static_assert(is_same_v<CFDictionaryRef, const __CFDictionary*> && is_same_v<CFMutableDictionaryRef, __CFDictionary*>);
 static_assert(is_same_v<CFArrayRef, const __CFArray*> && is_same_v<CFMutableArrayRef, __CFArray*>);
 static_assert(is_same_v<CFNumberRef, const __CFNumber*>);
 static_assert(is_same_v<CFDataRef, const __CFData*> && is_same_v<CFMutableDataRef, __CFData*>);
@@ -80,8 +79,8 @@ static_assert(is_same_v<decltype(kCFTypeArrayCallBacks), const CFArrayCallBacks>
 // ---- Record layouts ------------------------------------------------------------------------
 
 template <class T>
-constexpr bool plain = std::is_standard_layout_v<T> && std::is_trivially_copyable_v<T> &&
-                       std::is_trivially_default_constructible_v<T>;
+constexpr bool plain =
+    std::is_standard_layout_v<T>&& std::is_trivially_copyable_v<T>&& std::is_trivially_default_constructible_v<T>;
 
 static_assert(sizeof(AudioComponentDescription) == 20 && alignof(AudioComponentDescription) == 4);
 static_assert(plain<AudioComponentDescription>);
@@ -290,8 +289,8 @@ static_assert(is_same_v<decltype(AudioComponentPlugInInterface::Close), OSStatus
 static_assert(is_same_v<decltype(AudioComponentPlugInInterface::Lookup), AudioComponentMethod (*)(SInt16)>);
 static_assert(is_same_v<decltype(AudioComponentPlugInInterface::reserved), void*>);
 static_assert(is_same_v<AudioComponentMethod, OSStatus (*)(void*, ...)>);
-static_assert(is_same_v<AudioComponentFactoryFunction,
-                        AudioComponentPlugInInterface* (*)(const AudioComponentDescription*)>);
+static_assert(
+    is_same_v<AudioComponentFactoryFunction, AudioComponentPlugInInterface* (*)(const AudioComponentDescription*)>);
 
 static_assert(is_same_v<AudioUnitInitializeProc, OSStatus (*)(void*)>);
 static_assert(is_same_v<AudioUnitUninitializeProc, OSStatus (*)(void*)>);
@@ -299,8 +298,8 @@ static_assert(is_same_v<AudioUnitGetPropertyInfoProc,
                         OSStatus (*)(void*, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement, UInt32*, Boolean*)>);
 static_assert(is_same_v<AudioUnitGetPropertyProc,
                         OSStatus (*)(void*, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement, void*, UInt32*)>);
-static_assert(is_same_v<AudioUnitSetPropertyProc,
-                        OSStatus (*)(void*, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement, const void*, UInt32)>);
+static_assert(is_same_v<AudioUnitSetPropertyProc, OSStatus (*)(void*, AudioUnitPropertyID, AudioUnitScope,
+                                                               AudioUnitElement, const void*, UInt32)>);
 static_assert(is_same_v<AudioUnitGetParameterProc, OSStatus (*)(void*, AudioUnitParameterID, AudioUnitScope,
                                                                 AudioUnitElement, AudioUnitParameterValue*)>);
 static_assert(is_same_v<AudioUnitSetParameterProc, OSStatus (*)(void*, AudioUnitParameterID, AudioUnitScope,
@@ -323,8 +322,8 @@ static_assert(is_same_v<AudioUnitProcessMultipleProc,
                         OSStatus (*)(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
                                      const AudioBufferList**, UInt32, AudioBufferList**)>);
 static_assert(is_same_v<AudioUnitComplexRenderProc,
-                        OSStatus (*)(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
-                                     UInt32*, AudioStreamPacketDescription*, AudioBufferList*, void*, UInt32*)>);
+                        OSStatus (*)(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32, UInt32*,
+                                     AudioStreamPacketDescription*, AudioBufferList*, void*, UInt32*)>);
 static_assert(is_same_v<MusicDeviceMIDIEventProc, OSStatus (*)(void*, UInt32, UInt32, UInt32, UInt32)>);
 static_assert(is_same_v<MusicDeviceSysExProc, OSStatus (*)(void*, const UInt8*, UInt32)>);
 
@@ -333,8 +332,8 @@ static_assert(is_same_v<AURenderCallback, OSStatus (*)(void*, AudioUnitRenderAct
 static_assert(is_same_v<AudioUnitPropertyListenerProc,
                         void (*)(void*, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement)>);
 static_assert(is_same_v<HostCallback_GetBeatAndTempo, OSStatus (*)(void*, Float64*, Float64*)>);
-static_assert(is_same_v<HostCallback_GetMusicalTimeLocation,
-                        OSStatus (*)(void*, UInt32*, Float32*, UInt32*, Float64*)>);
+static_assert(
+    is_same_v<HostCallback_GetMusicalTimeLocation, OSStatus (*)(void*, UInt32*, Float32*, UInt32*, Float64*)>);
 static_assert(is_same_v<HostCallback_GetTransportState,
                         OSStatus (*)(void*, Boolean*, Boolean*, Float64*, Boolean*, Float64*, Float64*)>);
 static_assert(is_same_v<HostCallback_GetTransportState2,
@@ -350,8 +349,8 @@ static_assert(is_same_v<decltype(&CFDictionaryGetValue), const void* (*)(CFDicti
 static_assert(is_same_v<decltype(&CFDictionaryGetCount), CFIndex (*)(CFDictionaryRef)>);
 static_assert(is_same_v<decltype(&CFStringCreateWithBytes),
                         CFStringRef (*)(CFAllocatorRef, const UInt8*, CFIndex, CFStringEncoding, Boolean)>);
-static_assert(is_same_v<decltype(&CFStringCreateWithCString),
-                        CFStringRef (*)(CFAllocatorRef, const char*, CFStringEncoding)>);
+static_assert(
+    is_same_v<decltype(&CFStringCreateWithCString), CFStringRef (*)(CFAllocatorRef, const char*, CFStringEncoding)>);
 static_assert(is_same_v<decltype(&CFStringGetCString), Boolean (*)(CFStringRef, char*, CFIndex, CFStringEncoding)>);
 static_assert(is_same_v<decltype(&CFStringGetLength), CFIndex (*)(CFStringRef)>);
 static_assert(is_same_v<decltype(&CFStringGetMaximumSizeForEncoding), CFIndex (*)(CFIndex, CFStringEncoding)>);
@@ -374,22 +373,23 @@ static_assert(is_same_v<decltype(&CFRetain), CFTypeRef (*)(CFTypeRef)>);
 static_assert(is_same_v<decltype(&CFRelease), void (*)(CFTypeRef)>);
 static_assert(is_same_v<decltype(&CFGetRetainCount), CFIndex (*)(CFTypeRef)>);
 
-static_assert(is_same_v<decltype(&AudioComponentRegister),
-                        AudioComponent (*)(const AudioComponentDescription*, CFStringRef, UInt32,
-                                           AudioComponentFactoryFunction)>);
-static_assert(is_same_v<decltype(&AudioComponentFindNext),
-                        AudioComponent (*)(AudioComponent, const AudioComponentDescription*)>);
-static_assert(is_same_v<decltype(&AudioComponentGetDescription),
-                        OSStatus (*)(AudioComponent, AudioComponentDescription*)>);
+static_assert(
+    is_same_v<decltype(&AudioComponentRegister), AudioComponent (*)(const AudioComponentDescription*, CFStringRef,
+                                                                    UInt32, AudioComponentFactoryFunction)>);
+static_assert(
+    is_same_v<decltype(&AudioComponentFindNext), AudioComponent (*)(AudioComponent, const AudioComponentDescription*)>);
+static_assert(
+    is_same_v<decltype(&AudioComponentGetDescription), OSStatus (*)(AudioComponent, AudioComponentDescription*)>);
 static_assert(is_same_v<decltype(&AudioComponentInstanceNew), OSStatus (*)(AudioComponent, AudioComponentInstance*)>);
 static_assert(is_same_v<decltype(&AudioComponentInstanceDispose), OSStatus (*)(AudioComponentInstance)>);
 static_assert(is_same_v<decltype(&AudioUnitInitialize), OSStatus (*)(AudioUnit)>);
 static_assert(is_same_v<decltype(&AudioUnitUninitialize), OSStatus (*)(AudioUnit)>);
 static_assert(is_same_v<decltype(&AudioUnitReset), OSStatus (*)(AudioUnit, AudioUnitScope, AudioUnitElement)>);
-static_assert(is_same_v<decltype(&AudioUnitGetPropertyInfo),
-                        OSStatus (*)(AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement, UInt32*, Boolean*)>);
-static_assert(is_same_v<decltype(&AudioUnitGetProperty),
-                        OSStatus (*)(AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement, void*, UInt32*)>);
+static_assert(
+    is_same_v<decltype(&AudioUnitGetPropertyInfo),
+              OSStatus (*)(AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement, UInt32*, Boolean*)>);
+static_assert(is_same_v<decltype(&AudioUnitGetProperty), OSStatus (*)(AudioUnit, AudioUnitPropertyID, AudioUnitScope,
+                                                                      AudioUnitElement, void*, UInt32*)>);
 static_assert(is_same_v<decltype(&AudioUnitSetProperty), OSStatus (*)(AudioUnit, AudioUnitPropertyID, AudioUnitScope,
                                                                       AudioUnitElement, const void*, UInt32)>);
 static_assert(is_same_v<decltype(&AudioUnitAddPropertyListener),
@@ -398,15 +398,18 @@ static_assert(is_same_v<decltype(&AudioUnitRemovePropertyListenerWithUserData),
                         OSStatus (*)(AudioUnit, AudioUnitPropertyID, AudioUnitPropertyListenerProc, void*)>);
 static_assert(is_same_v<decltype(&AudioUnitGetParameter), OSStatus (*)(AudioUnit, AudioUnitParameterID, AudioUnitScope,
                                                                        AudioUnitElement, AudioUnitParameterValue*)>);
-static_assert(is_same_v<decltype(&AudioUnitSetParameter), OSStatus (*)(AudioUnit, AudioUnitParameterID, AudioUnitScope,
-                                                                       AudioUnitElement, AudioUnitParameterValue, UInt32)>);
-static_assert(is_same_v<decltype(&AudioUnitScheduleParameters),
-                        OSStatus (*)(AudioUnit, const AudioUnitParameterEvent*, UInt32)>);
-static_assert(is_same_v<decltype(&AudioUnitRender), OSStatus (*)(AudioUnit, AudioUnitRenderActionFlags*,
-                                                                 const AudioTimeStamp*, UInt32, UInt32, AudioBufferList*)>);
+static_assert(
+    is_same_v<decltype(&AudioUnitSetParameter), OSStatus (*)(AudioUnit, AudioUnitParameterID, AudioUnitScope,
+                                                             AudioUnitElement, AudioUnitParameterValue, UInt32)>);
+static_assert(
+    is_same_v<decltype(&AudioUnitScheduleParameters), OSStatus (*)(AudioUnit, const AudioUnitParameterEvent*, UInt32)>);
+static_assert(
+    is_same_v<decltype(&AudioUnitRender), OSStatus (*)(AudioUnit, AudioUnitRenderActionFlags*, const AudioTimeStamp*,
+                                                       UInt32, UInt32, AudioBufferList*)>);
 static_assert(is_same_v<decltype(&AudioUnitAddRenderNotify), OSStatus (*)(AudioUnit, AURenderCallback, void*)>);
 static_assert(is_same_v<decltype(&AudioUnitRemoveRenderNotify), OSStatus (*)(AudioUnit, AURenderCallback, void*)>);
-static_assert(is_same_v<decltype(&MusicDeviceMIDIEvent), OSStatus (*)(MusicDeviceComponent, UInt32, UInt32, UInt32, UInt32)>);
+static_assert(
+    is_same_v<decltype(&MusicDeviceMIDIEvent), OSStatus (*)(MusicDeviceComponent, UInt32, UInt32, UInt32, UInt32)>);
 static_assert(is_same_v<decltype(&MusicDeviceSysEx), OSStatus (*)(MusicDeviceComponent, const UInt8*, UInt32)>);
 
 // ---- Enumeration types of the constants ----------------------------------------------------
@@ -455,12 +458,14 @@ constexpr NumberConstant NUMBERS[] = {
     {"kAudioUnitSetParameterSelect", static_cast<std::int64_t>(kAudioUnitSetParameterSelect), 0x0007},
     {"kAudioUnitResetSelect", static_cast<std::int64_t>(kAudioUnitResetSelect), 0x0009},
     {"kAudioUnitAddPropertyListenerSelect", static_cast<std::int64_t>(kAudioUnitAddPropertyListenerSelect), 0x000A},
-    {"kAudioUnitRemovePropertyListenerSelect", static_cast<std::int64_t>(kAudioUnitRemovePropertyListenerSelect), 0x000B},
+    {"kAudioUnitRemovePropertyListenerSelect", static_cast<std::int64_t>(kAudioUnitRemovePropertyListenerSelect),
+     0x000B},
     {"kAudioUnitRenderSelect", static_cast<std::int64_t>(kAudioUnitRenderSelect), 0x000E},
     {"kAudioUnitAddRenderNotifySelect", static_cast<std::int64_t>(kAudioUnitAddRenderNotifySelect), 0x000F},
     {"kAudioUnitRemoveRenderNotifySelect", static_cast<std::int64_t>(kAudioUnitRemoveRenderNotifySelect), 0x0010},
     {"kAudioUnitScheduleParametersSelect", static_cast<std::int64_t>(kAudioUnitScheduleParametersSelect), 0x0011},
-    {"kAudioUnitRemovePropertyListenerWithUserDataSelect", static_cast<std::int64_t>(kAudioUnitRemovePropertyListenerWithUserDataSelect), 0x0012},
+    {"kAudioUnitRemovePropertyListenerWithUserDataSelect",
+     static_cast<std::int64_t>(kAudioUnitRemovePropertyListenerWithUserDataSelect), 0x0012},
     {"kAudioUnitComplexRenderSelect", static_cast<std::int64_t>(kAudioUnitComplexRenderSelect), 0x0013},
     {"kAudioUnitProcessSelect", static_cast<std::int64_t>(kAudioUnitProcessSelect), 0x0014},
     {"kAudioUnitProcessMultipleSelect", static_cast<std::int64_t>(kAudioUnitProcessMultipleSelect), 0x0015},
@@ -489,18 +494,22 @@ constexpr NumberConstant NUMBERS[] = {
     {"kAudioUnitProperty_ElementCount", static_cast<std::int64_t>(kAudioUnitProperty_ElementCount), 11},
     {"kAudioUnitProperty_Latency", static_cast<std::int64_t>(kAudioUnitProperty_Latency), 12},
     {"kAudioUnitProperty_SupportedNumChannels", static_cast<std::int64_t>(kAudioUnitProperty_SupportedNumChannels), 13},
-    {"kAudioUnitProperty_MaximumFramesPerSlice", static_cast<std::int64_t>(kAudioUnitProperty_MaximumFramesPerSlice), 14},
-    {"kAudioUnitProperty_ParameterValueStrings", static_cast<std::int64_t>(kAudioUnitProperty_ParameterValueStrings), 16},
+    {"kAudioUnitProperty_MaximumFramesPerSlice", static_cast<std::int64_t>(kAudioUnitProperty_MaximumFramesPerSlice),
+     14},
+    {"kAudioUnitProperty_ParameterValueStrings", static_cast<std::int64_t>(kAudioUnitProperty_ParameterValueStrings),
+     16},
     {"kAudioUnitProperty_TailTime", static_cast<std::int64_t>(kAudioUnitProperty_TailTime), 20},
     {"kAudioUnitProperty_BypassEffect", static_cast<std::int64_t>(kAudioUnitProperty_BypassEffect), 21},
     {"kAudioUnitProperty_LastRenderError", static_cast<std::int64_t>(kAudioUnitProperty_LastRenderError), 22},
     {"kAudioUnitProperty_SetRenderCallback", static_cast<std::int64_t>(kAudioUnitProperty_SetRenderCallback), 23},
     {"kAudioUnitProperty_HostCallbacks", static_cast<std::int64_t>(kAudioUnitProperty_HostCallbacks), 27},
     {"kAudioUnitProperty_InPlaceProcessing", static_cast<std::int64_t>(kAudioUnitProperty_InPlaceProcessing), 29},
-    {"kAudioUnitProperty_ParameterStringFromValue", static_cast<std::int64_t>(kAudioUnitProperty_ParameterStringFromValue), 33},
+    {"kAudioUnitProperty_ParameterStringFromValue",
+     static_cast<std::int64_t>(kAudioUnitProperty_ParameterStringFromValue), 33},
     {"kAudioUnitProperty_ParameterIDName", static_cast<std::int64_t>(kAudioUnitProperty_ParameterIDName), 34},
     {"kAudioUnitProperty_PresentPreset", static_cast<std::int64_t>(kAudioUnitProperty_PresentPreset), 36},
-    {"kAudioUnitProperty_ParameterValueFromString", static_cast<std::int64_t>(kAudioUnitProperty_ParameterValueFromString), 38},
+    {"kAudioUnitProperty_ParameterValueFromString",
+     static_cast<std::int64_t>(kAudioUnitProperty_ParameterValueFromString), 38},
     {"kAudioUnitProperty_ShouldAllocateBuffer", static_cast<std::int64_t>(kAudioUnitProperty_ShouldAllocateBuffer), 51},
     {"kAudioUnitProperty_FastDispatch", static_cast<std::int64_t>(kAudioUnitProperty_FastDispatch), 5},
     {"kAudioUnitProperty_CPULoad", static_cast<std::int64_t>(kAudioUnitProperty_CPULoad), 6},
@@ -513,34 +522,47 @@ constexpr NumberConstant NUMBERS[] = {
     {"kAudioUnitProperty_CurrentPreset", static_cast<std::int64_t>(kAudioUnitProperty_CurrentPreset), 28},
     {"kAudioUnitProperty_ElementName", static_cast<std::int64_t>(kAudioUnitProperty_ElementName), 30},
     {"kAudioUnitProperty_CocoaUI", static_cast<std::int64_t>(kAudioUnitProperty_CocoaUI), 31},
-    {"kAudioUnitProperty_SupportedChannelLayoutTags", static_cast<std::int64_t>(kAudioUnitProperty_SupportedChannelLayoutTags), 32},
+    {"kAudioUnitProperty_SupportedChannelLayoutTags",
+     static_cast<std::int64_t>(kAudioUnitProperty_SupportedChannelLayoutTags), 32},
     {"kAudioUnitProperty_ParameterClumpName", static_cast<std::int64_t>(kAudioUnitProperty_ParameterClumpName), 35},
     {"kAudioUnitProperty_OfflineRender", static_cast<std::int64_t>(kAudioUnitProperty_OfflineRender), 37},
     {"kAudioUnitProperty_IconLocation", static_cast<std::int64_t>(kAudioUnitProperty_IconLocation), 39},
     {"kAudioUnitProperty_PresentationLatency", static_cast<std::int64_t>(kAudioUnitProperty_PresentationLatency), 40},
-    {"kAudioUnitProperty_AllParameterMIDIMappings", static_cast<std::int64_t>(kAudioUnitProperty_AllParameterMIDIMappings), 41},
-    {"kAudioUnitProperty_AddParameterMIDIMapping", static_cast<std::int64_t>(kAudioUnitProperty_AddParameterMIDIMapping), 42},
-    {"kAudioUnitProperty_RemoveParameterMIDIMapping", static_cast<std::int64_t>(kAudioUnitProperty_RemoveParameterMIDIMapping), 43},
-    {"kAudioUnitProperty_HotMapParameterMIDIMapping", static_cast<std::int64_t>(kAudioUnitProperty_HotMapParameterMIDIMapping), 44},
+    {"kAudioUnitProperty_AllParameterMIDIMappings",
+     static_cast<std::int64_t>(kAudioUnitProperty_AllParameterMIDIMappings), 41},
+    {"kAudioUnitProperty_AddParameterMIDIMapping",
+     static_cast<std::int64_t>(kAudioUnitProperty_AddParameterMIDIMapping), 42},
+    {"kAudioUnitProperty_RemoveParameterMIDIMapping",
+     static_cast<std::int64_t>(kAudioUnitProperty_RemoveParameterMIDIMapping), 43},
+    {"kAudioUnitProperty_HotMapParameterMIDIMapping",
+     static_cast<std::int64_t>(kAudioUnitProperty_HotMapParameterMIDIMapping), 44},
     {"kAudioUnitProperty_DependentParameters", static_cast<std::int64_t>(kAudioUnitProperty_DependentParameters), 45},
     {"kAudioUnitProperty_AUHostIdentifier", static_cast<std::int64_t>(kAudioUnitProperty_AUHostIdentifier), 46},
-    {"kAudioUnitProperty_MIDIOutputCallbackInfo", static_cast<std::int64_t>(kAudioUnitProperty_MIDIOutputCallbackInfo), 47},
+    {"kAudioUnitProperty_MIDIOutputCallbackInfo", static_cast<std::int64_t>(kAudioUnitProperty_MIDIOutputCallbackInfo),
+     47},
     {"kAudioUnitProperty_MIDIOutputCallback", static_cast<std::int64_t>(kAudioUnitProperty_MIDIOutputCallback), 48},
     {"kAudioUnitProperty_InputSamplesInOutput", static_cast<std::int64_t>(kAudioUnitProperty_InputSamplesInOutput), 49},
-    {"kAudioUnitProperty_ClassInfoFromDocument", static_cast<std::int64_t>(kAudioUnitProperty_ClassInfoFromDocument), 50},
+    {"kAudioUnitProperty_ClassInfoFromDocument", static_cast<std::int64_t>(kAudioUnitProperty_ClassInfoFromDocument),
+     50},
     {"kAudioUnitProperty_FrequencyResponse", static_cast<std::int64_t>(kAudioUnitProperty_FrequencyResponse), 52},
     {"kAudioUnitProperty_ParameterHistoryInfo", static_cast<std::int64_t>(kAudioUnitProperty_ParameterHistoryInfo), 53},
     {"kAudioUnitProperty_NickName", static_cast<std::int64_t>(kAudioUnitProperty_NickName), 54},
-    {"kAudioUnitProperty_RequestViewController", static_cast<std::int64_t>(kAudioUnitProperty_RequestViewController), 56},
-    {"kAudioUnitProperty_ParametersForOverview", static_cast<std::int64_t>(kAudioUnitProperty_ParametersForOverview), 57},
+    {"kAudioUnitProperty_RequestViewController", static_cast<std::int64_t>(kAudioUnitProperty_RequestViewController),
+     56},
+    {"kAudioUnitProperty_ParametersForOverview", static_cast<std::int64_t>(kAudioUnitProperty_ParametersForOverview),
+     57},
     {"kAudioUnitProperty_SupportsMPE", static_cast<std::int64_t>(kAudioUnitProperty_SupportsMPE), 58},
-    {"kAudioUnitProperty_RenderContextObserver", static_cast<std::int64_t>(kAudioUnitProperty_RenderContextObserver), 60},
+    {"kAudioUnitProperty_RenderContextObserver", static_cast<std::int64_t>(kAudioUnitProperty_RenderContextObserver),
+     60},
     {"kAudioUnitProperty_LastRenderSampleTime", static_cast<std::int64_t>(kAudioUnitProperty_LastRenderSampleTime), 61},
     {"kAudioUnitProperty_LoadedOutOfProcess", static_cast<std::int64_t>(kAudioUnitProperty_LoadedOutOfProcess), 62},
-    {"kAudioUnitProperty_MIDIOutputEventListCallback", static_cast<std::int64_t>(kAudioUnitProperty_MIDIOutputEventListCallback), 63},
-    {"kAudioUnitProperty_AudioUnitMIDIProtocol", static_cast<std::int64_t>(kAudioUnitProperty_AudioUnitMIDIProtocol), 64},
+    {"kAudioUnitProperty_MIDIOutputEventListCallback",
+     static_cast<std::int64_t>(kAudioUnitProperty_MIDIOutputEventListCallback), 63},
+    {"kAudioUnitProperty_AudioUnitMIDIProtocol", static_cast<std::int64_t>(kAudioUnitProperty_AudioUnitMIDIProtocol),
+     64},
     {"kAudioUnitProperty_HostMIDIProtocol", static_cast<std::int64_t>(kAudioUnitProperty_HostMIDIProtocol), 65},
-    {"kAudioUnitProperty_MIDIOutputBufferSizeHint", static_cast<std::int64_t>(kAudioUnitProperty_MIDIOutputBufferSizeHint), 66},
+    {"kAudioUnitProperty_MIDIOutputBufferSizeHint",
+     static_cast<std::int64_t>(kAudioUnitProperty_MIDIOutputBufferSizeHint), 66},
     {"noErr", static_cast<std::int64_t>(noErr), 0},
     {"kAudio_NoError", static_cast<std::int64_t>(kAudio_NoError), 0},
     {"kAudio_UnimplementedError", static_cast<std::int64_t>(kAudio_UnimplementedError), -4},
@@ -565,25 +587,30 @@ constexpr NumberConstant NUMBERS[] = {
     {"kAudioUnitErr_Uninitialized", static_cast<std::int64_t>(kAudioUnitErr_Uninitialized), -10867},
     {"kAudioUnitErr_InvalidScope", static_cast<std::int64_t>(kAudioUnitErr_InvalidScope), -10866},
     {"kAudioUnitErr_PropertyNotWritable", static_cast<std::int64_t>(kAudioUnitErr_PropertyNotWritable), -10865},
-    {"kAudioUnitErr_CannotDoInCurrentContext", static_cast<std::int64_t>(kAudioUnitErr_CannotDoInCurrentContext), -10863},
+    {"kAudioUnitErr_CannotDoInCurrentContext", static_cast<std::int64_t>(kAudioUnitErr_CannotDoInCurrentContext),
+     -10863},
     {"kAudioUnitErr_InvalidPropertyValue", static_cast<std::int64_t>(kAudioUnitErr_InvalidPropertyValue), -10851},
     {"kAudioUnitErr_PropertyNotInUse", static_cast<std::int64_t>(kAudioUnitErr_PropertyNotInUse), -10850},
     {"kAudioUnitErr_Initialized", static_cast<std::int64_t>(kAudioUnitErr_Initialized), -10849},
     {"kAudioUnitErr_InvalidOfflineRender", static_cast<std::int64_t>(kAudioUnitErr_InvalidOfflineRender), -10848},
     {"kAudioUnitErr_Unauthorized", static_cast<std::int64_t>(kAudioUnitErr_Unauthorized), -10847},
-    {"kAudioUnitErr_ComponentManagerNotSupported", static_cast<std::int64_t>(kAudioUnitErr_ComponentManagerNotSupported), -66740},
+    {"kAudioUnitErr_ComponentManagerNotSupported",
+     static_cast<std::int64_t>(kAudioUnitErr_ComponentManagerNotSupported), -66740},
     {"kAudioUnitErr_MissingKey", static_cast<std::int64_t>(kAudioUnitErr_MissingKey), -66741},
     {"kAudioUnitErr_InvalidFilePath", static_cast<std::int64_t>(kAudioUnitErr_InvalidFilePath), -66742},
     {"kAudioUnitErr_InvalidParameterValue", static_cast<std::int64_t>(kAudioUnitErr_InvalidParameterValue), -66743},
     {"kAudioUnitErr_ExtensionNotFound", static_cast<std::int64_t>(kAudioUnitErr_ExtensionNotFound), -66744},
     {"kAudioUnitErr_RenderTimeout", static_cast<std::int64_t>(kAudioUnitErr_RenderTimeout), -66745},
     {"kAudioComponentErr_InvalidFormat", static_cast<std::int64_t>(kAudioComponentErr_InvalidFormat), -66746},
-    {"kAudioComponentErr_InitializationTimedOut", static_cast<std::int64_t>(kAudioComponentErr_InitializationTimedOut), -66747},
+    {"kAudioComponentErr_InitializationTimedOut", static_cast<std::int64_t>(kAudioComponentErr_InitializationTimedOut),
+     -66747},
     {"kAudioComponentErr_NotPermitted", static_cast<std::int64_t>(kAudioComponentErr_NotPermitted), -66748},
-    {"kAudioComponentErr_InstanceInvalidated", static_cast<std::int64_t>(kAudioComponentErr_InstanceInvalidated), -66749},
+    {"kAudioComponentErr_InstanceInvalidated", static_cast<std::int64_t>(kAudioComponentErr_InstanceInvalidated),
+     -66749},
     {"kAudioComponentErr_TooManyInstances", static_cast<std::int64_t>(kAudioComponentErr_TooManyInstances), -66750},
     {"kAudioComponentErr_UnsupportedType", static_cast<std::int64_t>(kAudioComponentErr_UnsupportedType), -66751},
-    {"kAudioComponentErr_DuplicateDescription", static_cast<std::int64_t>(kAudioComponentErr_DuplicateDescription), -66752},
+    {"kAudioComponentErr_DuplicateDescription", static_cast<std::int64_t>(kAudioComponentErr_DuplicateDescription),
+     -66752},
     {"kAudioUnitErr_MIDIOutputBufferFull", static_cast<std::int64_t>(kAudioUnitErr_MIDIOutputBufferFull), -66753},
     {"kAudioComponentErr_InstanceTimedOut", static_cast<std::int64_t>(kAudioComponentErr_InstanceTimedOut), -66754},
     {"kAudioUnitParameterUnit_Generic", static_cast<std::int64_t>(kAudioUnitParameterUnit_Generic), 0},
@@ -596,14 +623,17 @@ constexpr NumberConstant NUMBERS[] = {
     {"kAudioUnitParameterUnit_Rate", static_cast<std::int64_t>(kAudioUnitParameterUnit_Rate), 7},
     {"kAudioUnitParameterUnit_Hertz", static_cast<std::int64_t>(kAudioUnitParameterUnit_Hertz), 8},
     {"kAudioUnitParameterUnit_Cents", static_cast<std::int64_t>(kAudioUnitParameterUnit_Cents), 9},
-    {"kAudioUnitParameterUnit_RelativeSemiTones", static_cast<std::int64_t>(kAudioUnitParameterUnit_RelativeSemiTones), 10},
+    {"kAudioUnitParameterUnit_RelativeSemiTones", static_cast<std::int64_t>(kAudioUnitParameterUnit_RelativeSemiTones),
+     10},
     {"kAudioUnitParameterUnit_MIDINoteNumber", static_cast<std::int64_t>(kAudioUnitParameterUnit_MIDINoteNumber), 11},
     {"kAudioUnitParameterUnit_MIDIController", static_cast<std::int64_t>(kAudioUnitParameterUnit_MIDIController), 12},
     {"kAudioUnitParameterUnit_Decibels", static_cast<std::int64_t>(kAudioUnitParameterUnit_Decibels), 13},
     {"kAudioUnitParameterUnit_LinearGain", static_cast<std::int64_t>(kAudioUnitParameterUnit_LinearGain), 14},
     {"kAudioUnitParameterUnit_Degrees", static_cast<std::int64_t>(kAudioUnitParameterUnit_Degrees), 15},
-    {"kAudioUnitParameterUnit_EqualPowerCrossfade", static_cast<std::int64_t>(kAudioUnitParameterUnit_EqualPowerCrossfade), 16},
-    {"kAudioUnitParameterUnit_MixerFaderCurve1", static_cast<std::int64_t>(kAudioUnitParameterUnit_MixerFaderCurve1), 17},
+    {"kAudioUnitParameterUnit_EqualPowerCrossfade",
+     static_cast<std::int64_t>(kAudioUnitParameterUnit_EqualPowerCrossfade), 16},
+    {"kAudioUnitParameterUnit_MixerFaderCurve1", static_cast<std::int64_t>(kAudioUnitParameterUnit_MixerFaderCurve1),
+     17},
     {"kAudioUnitParameterUnit_Pan", static_cast<std::int64_t>(kAudioUnitParameterUnit_Pan), 18},
     {"kAudioUnitParameterUnit_Meters", static_cast<std::int64_t>(kAudioUnitParameterUnit_Meters), 19},
     {"kAudioUnitParameterUnit_AbsoluteCents", static_cast<std::int64_t>(kAudioUnitParameterUnit_AbsoluteCents), 20},
@@ -614,38 +644,57 @@ constexpr NumberConstant NUMBERS[] = {
     {"kAudioUnitParameterUnit_Ratio", static_cast<std::int64_t>(kAudioUnitParameterUnit_Ratio), 25},
     {"kAudioUnitParameterUnit_CustomUnit", static_cast<std::int64_t>(kAudioUnitParameterUnit_CustomUnit), 26},
     {"kAudioUnitParameterUnit_MIDI2Controller", static_cast<std::int64_t>(kAudioUnitParameterUnit_MIDI2Controller), 27},
-    {"kAudioUnitParameterFlag_CFNameRelease", static_cast<std::int64_t>(kAudioUnitParameterFlag_CFNameRelease), 0x00000010},
-    {"kAudioUnitParameterFlag_OmitFromPresets", static_cast<std::int64_t>(kAudioUnitParameterFlag_OmitFromPresets), 0x00002000},
+    {"kAudioUnitParameterFlag_CFNameRelease", static_cast<std::int64_t>(kAudioUnitParameterFlag_CFNameRelease),
+     0x00000010},
+    {"kAudioUnitParameterFlag_OmitFromPresets", static_cast<std::int64_t>(kAudioUnitParameterFlag_OmitFromPresets),
+     0x00002000},
     {"kAudioUnitParameterFlag_PlotHistory", static_cast<std::int64_t>(kAudioUnitParameterFlag_PlotHistory), 0x00004000},
-    {"kAudioUnitParameterFlag_MeterReadOnly", static_cast<std::int64_t>(kAudioUnitParameterFlag_MeterReadOnly), 0x00008000},
+    {"kAudioUnitParameterFlag_MeterReadOnly", static_cast<std::int64_t>(kAudioUnitParameterFlag_MeterReadOnly),
+     0x00008000},
     {"kAudioUnitParameterFlag_DisplayMask", static_cast<std::int64_t>(kAudioUnitParameterFlag_DisplayMask), 0x00470000},
-    {"kAudioUnitParameterFlag_DisplaySquareRoot", static_cast<std::int64_t>(kAudioUnitParameterFlag_DisplaySquareRoot), 0x00010000},
-    {"kAudioUnitParameterFlag_DisplaySquared", static_cast<std::int64_t>(kAudioUnitParameterFlag_DisplaySquared), 0x00020000},
-    {"kAudioUnitParameterFlag_DisplayCubed", static_cast<std::int64_t>(kAudioUnitParameterFlag_DisplayCubed), 0x00030000},
-    {"kAudioUnitParameterFlag_DisplayCubeRoot", static_cast<std::int64_t>(kAudioUnitParameterFlag_DisplayCubeRoot), 0x00040000},
-    {"kAudioUnitParameterFlag_DisplayExponential", static_cast<std::int64_t>(kAudioUnitParameterFlag_DisplayExponential), 0x00050000},
+    {"kAudioUnitParameterFlag_DisplaySquareRoot", static_cast<std::int64_t>(kAudioUnitParameterFlag_DisplaySquareRoot),
+     0x00010000},
+    {"kAudioUnitParameterFlag_DisplaySquared", static_cast<std::int64_t>(kAudioUnitParameterFlag_DisplaySquared),
+     0x00020000},
+    {"kAudioUnitParameterFlag_DisplayCubed", static_cast<std::int64_t>(kAudioUnitParameterFlag_DisplayCubed),
+     0x00030000},
+    {"kAudioUnitParameterFlag_DisplayCubeRoot", static_cast<std::int64_t>(kAudioUnitParameterFlag_DisplayCubeRoot),
+     0x00040000},
+    {"kAudioUnitParameterFlag_DisplayExponential",
+     static_cast<std::int64_t>(kAudioUnitParameterFlag_DisplayExponential), 0x00050000},
     {"kAudioUnitParameterFlag_HasClump", static_cast<std::int64_t>(kAudioUnitParameterFlag_HasClump), 0x00100000},
-    {"kAudioUnitParameterFlag_ValuesHaveStrings", static_cast<std::int64_t>(kAudioUnitParameterFlag_ValuesHaveStrings), 0x00200000},
-    {"kAudioUnitParameterFlag_DisplayLogarithmic", static_cast<std::int64_t>(kAudioUnitParameterFlag_DisplayLogarithmic), 0x00400000},
-    {"kAudioUnitParameterFlag_IsHighResolution", static_cast<std::int64_t>(kAudioUnitParameterFlag_IsHighResolution), 0x00800000},
+    {"kAudioUnitParameterFlag_ValuesHaveStrings", static_cast<std::int64_t>(kAudioUnitParameterFlag_ValuesHaveStrings),
+     0x00200000},
+    {"kAudioUnitParameterFlag_DisplayLogarithmic",
+     static_cast<std::int64_t>(kAudioUnitParameterFlag_DisplayLogarithmic), 0x00400000},
+    {"kAudioUnitParameterFlag_IsHighResolution", static_cast<std::int64_t>(kAudioUnitParameterFlag_IsHighResolution),
+     0x00800000},
     {"kAudioUnitParameterFlag_NonRealTime", static_cast<std::int64_t>(kAudioUnitParameterFlag_NonRealTime), 0x01000000},
     {"kAudioUnitParameterFlag_CanRamp", static_cast<std::int64_t>(kAudioUnitParameterFlag_CanRamp), 0x02000000},
     {"kAudioUnitParameterFlag_ExpertMode", static_cast<std::int64_t>(kAudioUnitParameterFlag_ExpertMode), 0x04000000},
-    {"kAudioUnitParameterFlag_HasCFNameString", static_cast<std::int64_t>(kAudioUnitParameterFlag_HasCFNameString), 0x08000000},
-    {"kAudioUnitParameterFlag_IsGlobalMeta", static_cast<std::int64_t>(kAudioUnitParameterFlag_IsGlobalMeta), 0x10000000},
-    {"kAudioUnitParameterFlag_IsElementMeta", static_cast<std::int64_t>(kAudioUnitParameterFlag_IsElementMeta), 0x20000000},
+    {"kAudioUnitParameterFlag_HasCFNameString", static_cast<std::int64_t>(kAudioUnitParameterFlag_HasCFNameString),
+     0x08000000},
+    {"kAudioUnitParameterFlag_IsGlobalMeta", static_cast<std::int64_t>(kAudioUnitParameterFlag_IsGlobalMeta),
+     0x10000000},
+    {"kAudioUnitParameterFlag_IsElementMeta", static_cast<std::int64_t>(kAudioUnitParameterFlag_IsElementMeta),
+     0x20000000},
     {"kAudioUnitParameterFlag_IsReadable", static_cast<std::int64_t>(kAudioUnitParameterFlag_IsReadable), 0x40000000},
     {"kAudioUnitParameterFlag_IsWritable", static_cast<std::int64_t>(kAudioUnitParameterFlag_IsWritable), 0x80000000},
     {"kParameterEvent_Immediate", static_cast<std::int64_t>(kParameterEvent_Immediate), 1},
     {"kParameterEvent_Ramped", static_cast<std::int64_t>(kParameterEvent_Ramped), 2},
     {"kAudioUnitRenderAction_PreRender", static_cast<std::int64_t>(kAudioUnitRenderAction_PreRender), 0x004},
     {"kAudioUnitRenderAction_PostRender", static_cast<std::int64_t>(kAudioUnitRenderAction_PostRender), 0x008},
-    {"kAudioUnitRenderAction_OutputIsSilence", static_cast<std::int64_t>(kAudioUnitRenderAction_OutputIsSilence), 0x010},
-    {"kAudioOfflineUnitRenderAction_Preflight", static_cast<std::int64_t>(kAudioOfflineUnitRenderAction_Preflight), 0x020},
+    {"kAudioUnitRenderAction_OutputIsSilence", static_cast<std::int64_t>(kAudioUnitRenderAction_OutputIsSilence),
+     0x010},
+    {"kAudioOfflineUnitRenderAction_Preflight", static_cast<std::int64_t>(kAudioOfflineUnitRenderAction_Preflight),
+     0x020},
     {"kAudioOfflineUnitRenderAction_Render", static_cast<std::int64_t>(kAudioOfflineUnitRenderAction_Render), 0x040},
-    {"kAudioOfflineUnitRenderAction_Complete", static_cast<std::int64_t>(kAudioOfflineUnitRenderAction_Complete), 0x080},
-    {"kAudioUnitRenderAction_PostRenderError", static_cast<std::int64_t>(kAudioUnitRenderAction_PostRenderError), 0x100},
-    {"kAudioUnitRenderAction_DoNotCheckRenderArgs", static_cast<std::int64_t>(kAudioUnitRenderAction_DoNotCheckRenderArgs), 0x200},
+    {"kAudioOfflineUnitRenderAction_Complete", static_cast<std::int64_t>(kAudioOfflineUnitRenderAction_Complete),
+     0x080},
+    {"kAudioUnitRenderAction_PostRenderError", static_cast<std::int64_t>(kAudioUnitRenderAction_PostRenderError),
+     0x100},
+    {"kAudioUnitRenderAction_DoNotCheckRenderArgs",
+     static_cast<std::int64_t>(kAudioUnitRenderAction_DoNotCheckRenderArgs), 0x200},
     {"kAudioTimeStampNothingValid", static_cast<std::int64_t>(kAudioTimeStampNothingValid), 0},
     {"kAudioTimeStampSampleTimeValid", static_cast<std::int64_t>(kAudioTimeStampSampleTimeValid), 0x01},
     {"kAudioTimeStampHostTimeValid", static_cast<std::int64_t>(kAudioTimeStampHostTimeValid), 0x02},
@@ -670,8 +719,10 @@ constexpr NumberConstant NUMBERS[] = {
     {"kLinearPCMFormatFlagIsNonMixable", static_cast<std::int64_t>(kLinearPCMFormatFlagIsNonMixable), 0x40},
     {"kAudioFormatFlagsAreAllClear", static_cast<std::int64_t>(kAudioFormatFlagsAreAllClear), 0x80000000},
     {"kLinearPCMFormatFlagsAreAllClear", static_cast<std::int64_t>(kLinearPCMFormatFlagsAreAllClear), 0x80000000},
-    {"kLinearPCMFormatFlagsSampleFractionShift", static_cast<std::int64_t>(kLinearPCMFormatFlagsSampleFractionShift), 7},
-    {"kLinearPCMFormatFlagsSampleFractionMask", static_cast<std::int64_t>(kLinearPCMFormatFlagsSampleFractionMask), 0x1F80},
+    {"kLinearPCMFormatFlagsSampleFractionShift", static_cast<std::int64_t>(kLinearPCMFormatFlagsSampleFractionShift),
+     7},
+    {"kLinearPCMFormatFlagsSampleFractionMask", static_cast<std::int64_t>(kLinearPCMFormatFlagsSampleFractionMask),
+     0x1F80},
     {"kAudioFormatFlagsNativeEndian", static_cast<std::int64_t>(kAudioFormatFlagsNativeEndian), 0},
     {"kAudioFormatFlagsNativeFloatPacked", static_cast<std::int64_t>(kAudioFormatFlagsNativeFloatPacked), 0x09},
     {"kAudioFormatFlagsAudioUnitCanonical", static_cast<std::int64_t>(kAudioFormatFlagsAudioUnitCanonical), 0x29},
@@ -689,7 +740,8 @@ constexpr NumberConstant NUMBERS[] = {
     {"kAudioComponentFlag_Unsearchable", static_cast<std::int64_t>(kAudioComponentFlag_Unsearchable), 0x01},
     {"kAudioComponentFlag_SandboxSafe", static_cast<std::int64_t>(kAudioComponentFlag_SandboxSafe), 0x02},
     {"kAudioComponentFlag_IsV3AudioUnit", static_cast<std::int64_t>(kAudioComponentFlag_IsV3AudioUnit), 0x04},
-    {"kAudioComponentFlag_RequiresAsyncInstantiation", static_cast<std::int64_t>(kAudioComponentFlag_RequiresAsyncInstantiation), 0x08},
+    {"kAudioComponentFlag_RequiresAsyncInstantiation",
+     static_cast<std::int64_t>(kAudioComponentFlag_RequiresAsyncInstantiation), 0x08},
     {"kAudioComponentFlag_CanLoadInProcess", static_cast<std::int64_t>(kAudioComponentFlag_CanLoadInProcess), 0x10},
     {"kCFNumberSInt8Type", static_cast<std::int64_t>(kCFNumberSInt8Type), 1},
     {"kCFNumberSInt16Type", static_cast<std::int64_t>(kCFNumberSInt16Type), 2},
@@ -742,7 +794,7 @@ TEST(AuAbi, NumberConstantsHaveTheSdkValues) {
 }
 
 TEST(AuAbi, FourCharCodesArePackedBigEndian) {
-    const auto code = [](const char (&text)[5]) {
+    const auto code = [](const char(&text)[5]) {
         return static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 24 |
                static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 16 |
                static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 8 |
@@ -789,8 +841,6 @@ TEST(AuAbi, ClassInfoKeysAreCStringMacros) {
     EXPECT_EQ(sizeof kAUPresetExternalFileRefs, 16u);
 }
 
-TEST(AuAbi, DefaultAllocatorIsNull) {
-    EXPECT_EQ(kCFAllocatorDefault, nullptr);
-}
+TEST(AuAbi, DefaultAllocatorIsNull) { EXPECT_EQ(kCFAllocatorDefault, nullptr); }
 
 } // namespace

@@ -59,8 +59,10 @@ TEST(AudioComponentRegistry, FindsRegisteredComponentsInOrder) {
         {"ExactAAfterA", a, desc_a, nullptr},
         {"OtherType", nullptr, description(kAudioUnitType_MusicDevice, 0, MANUFACTURER), nullptr},
         {"OtherManufacturer", nullptr, description(TYPE, SUBTYPE_A, 0x54737439), nullptr},
-        {"FlagsUnderMask", nullptr, {TYPE, SUBTYPE_A, MANUFACTURER, kAudioComponentFlag_SandboxSafe,
-                                     kAudioComponentFlag_SandboxSafe}, nullptr},
+        {"FlagsUnderMask",
+         nullptr,
+         {TYPE, SUBTYPE_A, MANUFACTURER, kAudioComponentFlag_SandboxSafe, kAudioComponentFlag_SandboxSafe},
+         nullptr},
         {"FlagsOutsideMask", nullptr, {TYPE, SUBTYPE_A, MANUFACTURER, kAudioComponentFlag_SandboxSafe, 0}, a},
     };
     for (const Search& search : searches) {

@@ -13,8 +13,8 @@ using loom::test::owned;
 using loom::test::Owned;
 
 Owned<CFMutableDictionaryRef> type_dictionary() {
-    return owned(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-                                           &kCFTypeDictionaryValueCallBacks));
+    return owned(
+        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
 }
 
 TEST(CfDictionary, StoresAndFindsValues) {
@@ -112,8 +112,7 @@ TEST(CfDictionary, WithoutCallbacksHoldsPlainPointers) {
 }
 
 TEST(CfDictionary, RefusesNegativeCapacity) {
-    EXPECT_EQ(CFDictionaryCreateMutable(nullptr, -1, &kCFTypeDictionaryKeyCallBacks,
-                                        &kCFTypeDictionaryValueCallBacks),
+    EXPECT_EQ(CFDictionaryCreateMutable(nullptr, -1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks),
               nullptr);
 }
 

@@ -47,8 +47,10 @@ Cell cell_of(CFNumberType type, Wide value) {
     Cell cell;
     const auto put = [&](auto typed) { std::memcpy(cell.bytes, &typed, sizeof typed); };
     if (is_float(type)) {
-        if (size_of(type) == 4) put(static_cast<float>(value));
-        else put(static_cast<double>(value));
+        if (size_of(type) == 4)
+            put(static_cast<float>(value));
+        else
+            put(static_cast<double>(value));
         return cell;
     }
     switch (size_of(type)) {

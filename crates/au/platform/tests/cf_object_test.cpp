@@ -25,8 +25,8 @@ protected:
         const SInt32 seven = 7;
         const void* values[] = {nullptr};
         return {
-            {"Dictionary", CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                     &kCFTypeDictionaryValueCallBacks),
+            {"Dictionary",
+             CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks),
              CFDictionaryGetTypeID()},
             {"Number", CFNumberCreate(nullptr, kCFNumberSInt32Type, &seven), CFNumberGetTypeID()},
             {"String", CFStringCreateWithCString(nullptr, "text", kCFStringEncodingUTF8), CFStringGetTypeID()},
@@ -62,9 +62,7 @@ TEST_F(EveryKind, TellsTheFiveKindsApart) {
     EXPECT_EQ(ids.size(), 5u);
 }
 
-TEST(CfObject, ReleasingNullEndsTheProcess) {
-    EXPECT_DEATH(CFRelease(nullptr), "CFRelease: NULL object");
-}
+TEST(CfObject, ReleasingNullEndsTheProcess) { EXPECT_DEATH(CFRelease(nullptr), "CFRelease: NULL object"); }
 
 TEST(CfObject, WrongKindEndsTheProcess) {
     const auto number = cf_number(kCFNumberSInt32Type, 1);

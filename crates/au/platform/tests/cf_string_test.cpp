@@ -117,6 +117,7 @@ struct CopyCase {
     bool fits;
 };
 
+// clang-format off
 constexpr CopyCase COPIES[] = {
     {"AsciiExactFit", "abc", 4, true},
     {"AsciiOneShort", "abc", 3, false},
@@ -125,6 +126,7 @@ constexpr CopyCase COPIES[] = {
     {"EmptyInOneByte", "", 1, true},
     {"EmptyInNoBytes", "", 0, false},
 };
+// clang-format on
 
 TEST(CfString, CopiesWithNulOnlyWhenItFits) {
     for (const CopyCase& row : COPIES) {

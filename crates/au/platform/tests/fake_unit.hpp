@@ -43,9 +43,7 @@ inline FakeUnit& fake_unit() noexcept {
 }
 
 // Clears every setting and record.
-inline void reset_fake_unit() noexcept {
-    fake_unit() = FakeUnit{};
-}
+inline void reset_fake_unit() noexcept { fake_unit() = FakeUnit{}; }
 
 template <class T>
 std::uint64_t arg(T value) noexcept {
@@ -71,8 +69,8 @@ namespace fake {
 
 inline OSStatus initialize(void* self) { return record(kAudioUnitInitializeSelect, self, {}); }
 inline OSStatus uninitialize(void* self) { return record(kAudioUnitUninitializeSelect, self, {}); }
-inline OSStatus get_property_info(void* self, AudioUnitPropertyID prop, AudioUnitScope scope,
-                                  AudioUnitElement elem, UInt32* size, Boolean* writable) {
+inline OSStatus get_property_info(void* self, AudioUnitPropertyID prop, AudioUnitScope scope, AudioUnitElement elem,
+                                  UInt32* size, Boolean* writable) {
     return record(kAudioUnitGetPropertyInfoSelect, self, {arg(prop), arg(scope), arg(elem), arg(size), arg(writable)});
 }
 inline OSStatus get_property(void* self, AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement elem,
@@ -138,8 +136,7 @@ inline AudioComponentMethod lookup(SInt16 selector) {
     case kAudioUnitGetParameterSelect: return method<AudioUnitGetParameterProc>(get_parameter);
     case kAudioUnitSetParameterSelect: return method<AudioUnitSetParameterProc>(set_parameter);
     case kAudioUnitResetSelect: return method<AudioUnitResetProc>(reset);
-    case kAudioUnitAddPropertyListenerSelect:
-        return method<AudioUnitAddPropertyListenerProc>(add_property_listener);
+    case kAudioUnitAddPropertyListenerSelect: return method<AudioUnitAddPropertyListenerProc>(add_property_listener);
     case kAudioUnitRemovePropertyListenerWithUserDataSelect:
         return method<AudioUnitRemovePropertyListenerWithUserDataProc>(remove_property_listener_with_user_data);
     case kAudioUnitRenderSelect: return method<AudioUnitRenderProc>(render);

@@ -34,8 +34,8 @@ TEST(PlatformConcurrency, ContainersReleaseSharedValuesOnAnyThread) {
     const auto key = cf_string("key");
     const auto build_and_free = [&] {
         for (int i = 0; i < 2000; ++i) {
-            CFMutableDictionaryRef dict = CFDictionaryCreateMutable(
-                nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+            CFMutableDictionaryRef dict =
+                CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
             CFDictionarySetValue(dict, key.get(), value.get());
             CFRelease(dict);
         }
@@ -89,8 +89,7 @@ TEST(PlatformConcurrency, RegistryServesManyThreads) {
     c.join();
     int count = 0;
     const AudioComponentDescription any = {0, 0, MANUFACTURER, 0, 0};
-    for (AudioComponent it = AudioComponentFindNext(nullptr, &any); it; it = AudioComponentFindNext(it, &any))
-        ++count;
+    for (AudioComponent it = AudioComponentFindNext(nullptr, &any); it; it = AudioComponentFindNext(it, &any)) ++count;
     EXPECT_EQ(count, 2 * PER_THREAD);
 }
 

@@ -12,10 +12,11 @@ namespace loom {
 
 namespace {
 
-constexpr std::string_view TYPES[] = {"lowpass", "highpass", "bandpass", "notch",
+constexpr std::string_view TYPES[] = {"lowpass", "highpass", "bandpass",  "notch",
                                       "peak",    "lowshelf", "highshelf", "allpass"};
 constexpr std::string_view SLOPES[] = {"12", "24", "36", "48"};
 
+// clang-format off
 constexpr ArgInfo ARGS[] = {
     {"type", "", TYPES, "Which response.", 0.0f, 7.0f, 0.0f, false},
     {"freq", "Hz", {}, "Cutoff, centre or corner frequency.", 10.0f, 24000.0f, 1000.0f, false},
@@ -26,6 +27,7 @@ constexpr ArgInfo ARGS[] = {
     {"slope", "", SLOPES, "Decibels per octave for lowpass and highpass. The other types ignore it.", 0.0f, 3.0f,
      0.0f, false},
 };
+// clang-format on
 
 constexpr double PI = 3.14159265358979323846;
 

@@ -41,8 +41,7 @@ struct Smoothed {
 // at `freq` Hz, held to 5 Hz .. 0.49 × `sample_rate`, with quality `q` (at least 0.05) and
 // `gain_db` (used by 4, 5 and 6). The Audio EQ Cookbook formulas, worked in 64 bits and
 // rounded to 32-bit coefficients.
-Coefficients design_section(std::uint32_t response, double freq, double q, double gain_db,
-                            double sample_rate) noexcept;
+Coefficients design_section(std::uint32_t response, double freq, double q, double gain_db, double sample_rate) noexcept;
 
 // [audio-thread] Runs the first `len` samples of `Width` channels in place through `section`
 // in transposed direct form II, channel i from `samples[i]` with its memories s1, s2 at

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view MODES[] = {"normal", "pingpong"};
 
+// clang-format off
 constexpr ArgInfo ARGS[] = {
     {"time_ms", "ms", {}, "The delay. Bind it to sync(beats) to lock it to the tempo.", 0.1f, 4000.0f, 250.0f,
      false},
@@ -28,6 +29,7 @@ constexpr ArgInfo ARGS[] = {
     {"max_ms", "ms", {}, "The longest delay the line can hold. Sets the memory used.", 10.0f, 4000.0f, 2000.0f,
      true},
 };
+// clang-format on
 
 // Samples a ring holds beyond the longest delay: room for the interpolator's neighbours and
 // for a swing that reaches past the end (such reads are held to N − 4).

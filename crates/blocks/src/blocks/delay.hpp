@@ -44,18 +44,18 @@ public:
     // the LFO swing; `max_ms` is the configured one.
     std::uint32_t tail(std::span<const float> args, float rate) const noexcept override;
 
-    std::vector<Line> lines;   // one per prepared channel
-    float time_from = 0.0f;    // delay in samples at the start of the period
-    float time_to = 0.0f;      // delay in samples at its end
-    double phase_step = 0.0;   // LFO advance per sample, in cycles
-    double phase = 0.0;        // LFO phase of channel 0, in cycles, 0 to below 1
-    float sample_rate = 0.0f;  // Hz, of the last `prepare`
-    float max_ms = 0.0f;       // from `configure`, kept across `prepare`
-    float feedback = 0.0f;     // share of the damped output written back
-    float damp = 0.0f;         // feedback low-pass coefficient
-    float depth = 0.0f;        // LFO swing in samples
-    bool pingpong = false;     // ping-pong in force (set and exactly two lines)
-    bool started = false;      // a `control` has run since the last `prepare`
+    std::vector<Line> lines;  // one per prepared channel
+    float time_from = 0.0f;   // delay in samples at the start of the period
+    float time_to = 0.0f;     // delay in samples at its end
+    double phase_step = 0.0;  // LFO advance per sample, in cycles
+    double phase = 0.0;       // LFO phase of channel 0, in cycles, 0 to below 1
+    float sample_rate = 0.0f; // Hz, of the last `prepare`
+    float max_ms = 0.0f;      // from `configure`, kept across `prepare`
+    float feedback = 0.0f;    // share of the damped output written back
+    float damp = 0.0f;        // feedback low-pass coefficient
+    float depth = 0.0f;       // LFO swing in samples
+    bool pingpong = false;    // ping-pong in force (set and exactly two lines)
+    bool started = false;     // a `control` has run since the last `prepare`
 };
 
 } // namespace loom

@@ -17,6 +17,7 @@ constexpr std::string_view OFF_ON[] = {"off", "on"};
 constexpr std::string_view DETECTORS[] = {"peak", "rms"};
 constexpr std::string_view METERS[] = {"gain_reduction_db"};
 
+// clang-format off
 constexpr ArgInfo ARGS[] = {
     {"mode", "", MODES,
      "compressor reduces by ratio above the threshold. limiter is a compressor with an infinite ratio. expander "
@@ -43,6 +44,7 @@ constexpr ArgInfo ARGS[] = {
      10.0f, 0.0f, true},
     {"range_db", "dB", {}, "The most the gain can be turned down.", 0.0f, 80.0f, 80.0f, false},
 };
+// clang-format on
 
 // The mode index of a control value: 0 to 3, a negative or NaN value as 0.
 std::uint32_t mode_index(float value) noexcept {

@@ -47,10 +47,9 @@ inline float tanh_of(float x) noexcept {
     constexpr float P5 = 0x1.f4908ap-10f, P4 = -0x1.03f99ap-7f, P3 = 0x1.622538p-6f, P2 = -0x1.b9d7aep-5f,
                     P1 = 0x1.111042p-3f, P0 = -0x1.555554p-2f;
     constexpr float LOG2E = 0x1.715476p+0f;
-    constexpr float LN2_HI = 0x1.62e4p-1f;   // 15 significant bits: k·LN2_HI is exact for k < 512
+    constexpr float LN2_HI = 0x1.62e4p-1f;    // 15 significant bits: k·LN2_HI is exact for k < 512
     constexpr float LN2_LO = 0x1.7f7d1cp-20f; // ln 2 − LN2_HI
-    constexpr float Q4 = 0x1.6d10fcp-10f, Q3 = 0x1.120b62p-7f, Q2 = 0x1.55551ap-5f, Q1 = 0x1.5554dep-3f,
-                    Q0 = 0.5f;
+    constexpr float Q4 = 0x1.6d10fcp-10f, Q3 = 0x1.120b62p-7f, Q2 = 0x1.55551ap-5f, Q1 = 0x1.5554dep-3f, Q0 = 0.5f;
     // Adding 1.5·2^23 rounds to an integer held in the low bits of the sum.
     constexpr float ROUNDER = 0x1.8p23f;
     constexpr std::int32_t INFINITY_BITS = 0x7f800000;

@@ -12,12 +12,14 @@ namespace {
 
 constexpr std::string_view OFF_ON[] = {"off", "on"};
 
+// clang-format off
 constexpr ArgInfo ARGS[] = {
     {"gain_db", "dB", {}, "Level change.", -96.0f, 48.0f, 0.0f, false},
     {"pan", "", {}, "Balance from -1 (left) to 1 (right), constant power. Only used with exactly two channels.",
      -1.0f, 1.0f, 0.0f, false},
     {"invert", "", OFF_ON, "Flips the polarity.", 0.0f, 1.0f, 0.0f, false},
 };
+// clang-format on
 
 // Multiplies `samples` by the gain gliding from `from` to `to`, the first sample sitting at
 // period position `offset`. The index runs over the span's own size type, so the compiler

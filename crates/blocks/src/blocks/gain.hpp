@@ -33,10 +33,10 @@ public:
     float from_left = 0.0f;     // linear gains at the start of the glide
     float from_right = 0.0f;
     float from_mono = 0.0f;
-    float to_left = 0.0f;       // linear gains at the end of the glide
+    float to_left = 0.0f; // linear gains at the end of the glide
     float to_right = 0.0f;
     float to_mono = 0.0f;
-    bool started = false;       // a `control` has run since the last `prepare`
+    bool started = false; // a `control` has run since the last `prepare`
     // The arguments the targets were computed from: unchanged arguments give the same
     // targets, so the exponential and the pan law are skipped.
     std::array<float, 3> seen = {NOT_SEEN, NOT_SEEN, NOT_SEEN};

@@ -13,6 +13,7 @@ namespace loom {
 
 namespace {
 
+// clang-format off
 constexpr ArgInfo ARGS[] = {
     {"fundamental_hz", "Hz", {}, "The pitch. Use note(n) for a MIDI note, or 50 or 60 to treat mains hum.", 20.0f,
      2000.0f, 110.0f, false},
@@ -37,6 +38,7 @@ constexpr ArgInfo ARGS[] = {
     {"trim_7_db", "dB", {}, "Extra gain on harmonic 7.", -24.0f, 24.0f, 0.0f, false},
     {"trim_8_db", "dB", {}, "Extra gain on harmonic 8.", -24.0f, 24.0f, 0.0f, false},
 };
+// clang-format on
 
 // Channels whose bands run in one loop (lanes.hpp), as in the filter block.
 constexpr std::size_t WIDTH = 2;

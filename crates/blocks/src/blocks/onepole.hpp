@@ -29,13 +29,13 @@ public:
     // Zeroes the memories and restarts the smoother.
     void reset() noexcept override;
 
-    std::vector<float> state;  // per channel: the low-pass output of the last sample
-    float log_freq = 0.0f;     // smoothed corner, log2 of Hz
-    bool started = false;      // a `control` has run since the last `prepare`
-    float sample_rate = 0.0f;  // Hz, of the last `prepare`
-    float smoothing = 0.0f;    // step of the corner smoother per control period
-    float coefficient = 0.0f;  // the filter coefficient a
-    bool highpass = false;     // output x − y instead of y
+    std::vector<float> state; // per channel: the low-pass output of the last sample
+    float log_freq = 0.0f;    // smoothed corner, log2 of Hz
+    bool started = false;     // a `control` has run since the last `prepare`
+    float sample_rate = 0.0f; // Hz, of the last `prepare`
+    float smoothing = 0.0f;   // step of the corner smoother per control period
+    float coefficient = 0.0f; // the filter coefficient a
+    bool highpass = false;    // output x − y instead of y
     // What the last control computed from: an unchanged `freq` gives the same target, and an
     // unchanged corner the same coefficient, so their logarithm and exponentials are skipped.
     float seen_freq = NOT_SEEN;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view CURVES[] = {"tanh", "hard", "softclip", "fold", "tube"};
 
+// clang-format off
 constexpr ArgInfo ARGS[] = {
     {"curve", "", CURVES,
      "tanh rounds the peaks smoothly. hard cuts them flat. softclip is a gentle cubic knee. fold wraps the peaks "
@@ -22,6 +23,7 @@ constexpr ArgInfo ARGS[] = {
      -1.0f, 1.0f, 0.0f, false},
     {"output_db", "dB", {}, "Gain after the curve.", -48.0f, 24.0f, 0.0f, false},
 };
+// clang-format on
 
 // The curves. Each maps 0 to 0; all but tube are odd.
 

@@ -27,14 +27,14 @@ public:
     // Zeroes every field and the glide. The block has no audio memory.
     void reset() noexcept override;
 
-    std::uint32_t curve = 0;   // 0 tanh, 1 hard, 2 softclip, 3 fold, 4 (and above) tube
-    float drive_from = 0.0f;   // linear drive at the start and end of the glide
+    std::uint32_t curve = 0; // 0 tanh, 1 hard, 2 softclip, 3 fold, 4 (and above) tube
+    float drive_from = 0.0f; // linear drive at the start and end of the glide
     float drive_to = 0.0f;
-    float output_from = 0.0f;  // linear output gain at the start and end of the glide
+    float output_from = 0.0f; // linear output gain at the start and end of the glide
     float output_to = 0.0f;
-    float bias = 0.0f;         // added after the drive, before the curve
-    float offset = 0.0f;       // curve(bias), removed after the curve
-    bool started = false;      // a `control` has run since the last `prepare`
+    float bias = 0.0f;    // added after the drive, before the curve
+    float offset = 0.0f;  // curve(bias), removed after the curve
+    bool started = false; // a `control` has run since the last `prepare`
     // The `drive_db` and `output_db` the targets were computed from: unchanged values give
     // the same targets, so the exponentials are skipped.
     float seen_drive_db = NOT_SEEN;

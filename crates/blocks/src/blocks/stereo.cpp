@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::string_view MODES[] = {"width", "encode", "decode", "mono", "swap"};
 
+// clang-format off
 constexpr ArgInfo ARGS[] = {
     {"mode", "", MODES,
      "width scales mid and side. encode puts mid in channel 0 and side in channel 1. decode reverses it. mono sums "
@@ -20,6 +21,7 @@ constexpr ArgInfo ARGS[] = {
     {"mid_db", "dB", {}, "Mid level for width mode.", -24.0f, 24.0f, 0.0f, false},
     {"side_db", "dB", {}, "Side level for width mode.", -24.0f, 24.0f, 0.0f, false},
 };
+// clang-format on
 
 // The mode of a control value: truncation toward zero, a negative or NaN value taken as 0 and
 // anything above 4 as 4, so no conversion can overflow.

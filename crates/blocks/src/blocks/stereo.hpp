@@ -25,13 +25,13 @@ public:
     // Clears the mode and the glides.
     void reset() noexcept override;
 
-    std::uint32_t mode = 0;     // 0 width, 1 encode, 2 decode, 3 mono, 4 swap
-    float mid_from = 0.0f;      // linear mid gain at the start and end of the glide
+    std::uint32_t mode = 0; // 0 width, 1 encode, 2 decode, 3 mono, 4 swap
+    float mid_from = 0.0f;  // linear mid gain at the start and end of the glide
     float mid_to = 0.0f;
-    float side_from = 0.0f;     // linear side gain at the start and end of the glide
+    float side_from = 0.0f; // linear side gain at the start and end of the glide
     float side_to = 0.0f;
-    bool two_channels = false;  // prepared for exactly two channels
-    bool started = false;       // a `control` has run since the last `prepare`
+    bool two_channels = false; // prepared for exactly two channels
+    bool started = false;      // a `control` has run since the last `prepare`
 };
 
 } // namespace loom

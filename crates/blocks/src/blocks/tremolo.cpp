@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view SHAPES[] = {"sine", "triangle"};
 
+// clang-format off
 constexpr ArgInfo ARGS[] = {
     {"rate_hz", "Hz", {}, "The speed.", 0.05f, 40.0f, 4.0f, false},
     {"depth", "", {}, "0 does nothing. 1 takes the level all the way down at the bottom of each cycle.", 0.0f, 1.0f,
@@ -20,6 +21,7 @@ constexpr ArgInfo ARGS[] = {
      "How far each channel's cycle is offset from the one before. 180 with two channels is an auto-pan.", 0.0f,
      180.0f, 0.0f, false},
 };
+// clang-format on
 
 // The part of `x` after the point, 0 to below 1.
 double frac(double x) noexcept { return x - std::floor(x); }

@@ -16,10 +16,9 @@ namespace kiln {
 extern const std::array<loom::ParamInfo, 4> PARAMS;
 
 // The signal path: a bypass around gain (drive), shaper (mode) and a tone low-pass.
-inline constexpr std::string_view GRAPH =
-    R"({"bypass":"bypass","chain":[{"block":"gain","args":{"gain_db":"drive"}},)"
-    R"({"block":"shaper","args":{"curve":"mode"}},)"
-    R"({"block":"onepole","args":{"type":"lowpass","freq":"tone"}}]})";
+inline constexpr std::string_view GRAPH = R"({"bypass":"bypass","chain":[{"block":"gain","args":{"gain_db":"drive"}},)"
+                                          R"({"block":"shaper","args":{"curve":"mode"}},)"
+                                          R"({"block":"onepole","args":{"type":"lowpass","freq":"tone"}}]})";
 
 // What makes the graph plug-in into Kiln.
 struct Design {

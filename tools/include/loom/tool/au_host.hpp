@@ -95,7 +95,7 @@ private:
 // One parameter as the unit describes it (kAudioUnitProperty_ParameterInfo).
 struct AuParam {
     AudioUnitParameterID id = 0;
-    std::string name;      // the CF name when the unit gives one, else the fixed-size name
+    std::string name; // the CF name when the unit gives one, else the fixed-size name
     AudioUnitParameterUnit unit = kAudioUnitParameterUnit_Generic;
     std::string unit_name; // the unit's own unit text, for kAudioUnitParameterUnit_CustomUnit
     float min = 0.0f;
@@ -166,8 +166,8 @@ private:
     template <class T>
     OSStatus set(AudioUnitPropertyID id, AudioUnitScope scope, const T& value);
 
-    static OSStatus feed_input(void* self, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time,
-                               UInt32 bus, UInt32 frames, AudioBufferList* data);
+    static OSStatus feed_input(void* self, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* time, UInt32 bus,
+                               UInt32 frames, AudioBufferList* data);
 
     const AuPlatform& api; // the module's, which outlives the unit
     AudioComponentInstance unit = nullptr;

@@ -26,7 +26,7 @@ Result<std::vector<ParamChange>> resolve_settings(const AuUnit& unit, std::span<
 // sets `changes` with AudioUnitSetParameter, and renders the whole input in slices of `block`
 // frames, the unit pulling each slice of input through its render callback. Latency is left
 // as it is, as for CLAP. The result has the input's rate, channels and length.
-Result<Audio> render_plugin(AuUnit& unit, const Audio& input, std::span<const ParamChange> changes,
-                            std::uint32_t block, Progress& progress);
+Result<Audio> render_plugin(AuUnit& unit, const Audio& input, std::span<const ParamChange> changes, std::uint32_t block,
+                            Progress& progress);
 
 } // namespace loom::tool

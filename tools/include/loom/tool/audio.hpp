@@ -8,7 +8,7 @@
 namespace loom::tool {
 
 struct Audio {
-    double sample_rate = 48000.0;            // Hz
+    double sample_rate = 48000.0;             // Hz
     std::vector<std::vector<float>> channels; // all of one length
 
     std::size_t channel_count() const noexcept { return channels.size(); }

@@ -17,9 +17,9 @@ namespace loom::tool {
 
 // One option a command accepts.
 struct OptionSpec {
-    std::string_view name;    // with its dashes: "--params"
-    std::string_view value;   // what the value is called in help ("NAME=VALUE"); empty for a flag
-    bool repeatable = false;  // may be given more than once
+    std::string_view name;   // with its dashes: "--params"
+    std::string_view value;  // what the value is called in help ("NAME=VALUE"); empty for a flag
+    bool repeatable = false; // may be given more than once
 };
 
 // A command line read against an option table.

@@ -21,7 +21,7 @@ struct Axis {
 
 // One line, or an area filled down to the bottom of the panel.
 struct Series {
-    std::string label;      // legend text; empty keeps it out of the legend
+    std::string label; // legend text; empty keeps it out of the legend
     std::string colour;
     std::vector<Point> points; // in axis units
     double width = 2.0;

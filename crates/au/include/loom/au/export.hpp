@@ -14,9 +14,9 @@
 // Defines the factory function `factory_name`, the library's only export, building units of
 // plug-in type `plugin_type`: the address of a new unit's interface, or null for a null
 // description. Once per library, at namespace scope.
-#define LOOM_AU_EXPORT(plugin_type, factory_name)                                                              \
-    extern "C" [[gnu::visibility("default")]] AudioComponentPlugInInterface* factory_name(                    \
-        const AudioComponentDescription* description) noexcept {                                               \
-        return ::loom::au::factory<plugin_type>(description);                                                 \
-    }                                                                                                          \
+#define LOOM_AU_EXPORT(plugin_type, factory_name)                                                                      \
+    extern "C" [[gnu::visibility("default")]] AudioComponentPlugInInterface* factory_name(                             \
+        const AudioComponentDescription* description) noexcept {                                                       \
+        return ::loom::au::factory<plugin_type>(description);                                                          \
+    }                                                                                                                  \
     static_assert(true, "a semicolon after LOOM_AU_EXPORT(...)")

@@ -99,7 +99,7 @@ std::uint32_t default_channel_count(Bounds bounds) noexcept;
 
 struct Instance {
     AudioComponentPlugInInterface interface = {}; // first member: its address is the unit's `self`
-    AudioComponentDescription description = {};  // as the factory received it
+    AudioComponentDescription description = {};   // as the factory received it
     AudioComponentInstance component = nullptr;   // the host's handle, from Open
     std::unique_ptr<Inner> inner;
     std::vector<std::vector<float>> scratch; // one per output channel, max_frames long; from initialize
@@ -180,15 +180,15 @@ OSStatus sysex(void* self, const UInt8* data, UInt32 length) noexcept;
 // Properties and listeners.
 OSStatus get_property_info(void* self, AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                            UInt32* size, Boolean* writable) noexcept;
-OSStatus get_property(void* self, AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
-                      void* data, UInt32* size) noexcept;
+OSStatus get_property(void* self, AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* data,
+                      UInt32* size) noexcept;
 OSStatus set_property(void* self, AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                       const void* data, UInt32 size) noexcept;
 OSStatus add_property_listener(void* self, AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc,
                                void* ref_con) noexcept;
 OSStatus remove_property_listener(void* self, AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc) noexcept;
-OSStatus remove_property_listener_with_user_data(void* self, AudioUnitPropertyID id,
-                                                 AudioUnitPropertyListenerProc proc, void* ref_con) noexcept;
+OSStatus remove_property_listener_with_user_data(void* self, AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc,
+                                                 void* ref_con) noexcept;
 
 // Parameters.
 OSStatus get_parameter(void* self, AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,

@@ -63,10 +63,9 @@ struct FunctionInfo {
 
 // Indexed by `Function` code.
 inline constexpr std::array<FunctionInfo, 21> FUNCTIONS{{
-    {"min", 2},   {"max", 2},    {"clamp", 3},     {"abs", 1},  {"pow", 2},    {"exp", 1},
-    {"ln", 1},    {"log2", 1},   {"sqrt", 1},      {"sin", 1},  {"cos", 1},    {"tanh", 1},
-    {"floor", 1}, {"round", 1},  {"db2lin", 1},    {"lin2db", 1}, {"semitones", 1},
-    {"note", 1},  {"mix", 3},    {"if", 3},        {"sync", 1},
+    {"min", 2},    {"max", 2},    {"clamp", 3},     {"abs", 1},  {"pow", 2},  {"exp", 1},   {"ln", 1},
+    {"log2", 1},   {"sqrt", 1},   {"sin", 1},       {"cos", 1},  {"tanh", 1}, {"floor", 1}, {"round", 1},
+    {"db2lin", 1}, {"lin2db", 1}, {"semitones", 1}, {"note", 1}, {"mix", 3},  {"if", 3},    {"sync", 1},
 }};
 
 // The most values any function takes.

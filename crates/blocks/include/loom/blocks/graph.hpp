@@ -46,10 +46,10 @@ enum class Shape : std::uint8_t { Sine = 0, Triangle = 1, Saw = 2, Square = 3, R
 
 // One low-frequency modulator; its output fills one value slot per period.
 struct Modulator {
-    Arg rate;                  // cycles per second
-    float phase = 0.0f;        // 0 <= phase < 1
-    float held = 0.0f;         // the random shape's value for the current cycle
-    std::uint32_t state = 0;   // the random shape's xorshift state
+    Arg rate;                // cycles per second
+    float phase = 0.0f;      // 0 <= phase < 1
+    float held = 0.0f;       // the random shape's value for the current cycle
+    std::uint32_t state = 0; // the random shape's xorshift state
     Shape shape = Shape::Sine;
 };
 
@@ -63,8 +63,8 @@ struct MixNode;
 
 // A block and its bindings.
 struct BlockNode {
-    std::vector<Arg> args;     // one per ArgInfo, in the block's order
-    std::vector<float> values; // the current period's argument values
+    std::vector<Arg> args;                                       // one per ArgInfo, in the block's order
+    std::vector<float> values;                                   // the current period's argument values
     std::vector<std::pair<std::uint32_t, std::uint32_t>> meters; // (meter index, parameter index)
     std::unique_ptr<Block> block;
     const BlockInfo* info = nullptr;
@@ -102,7 +102,7 @@ struct Branch {
 // Blends a node's output with its dry input, delayed by the node's latency.
 struct MixNode {
     Frame dry{1};
-    std::vector<std::vector<float>> delay_lines; // per channel, delays the dry signal
+    std::vector<std::vector<float>> delay_lines;    // per channel, delays the dry signal
     std::optional<std::vector<std::uint64_t>> only; // channels outside the list stay dry
     std::optional<Expr> bypass;
     std::optional<Expr> mix; // wet amount 0..1; absent is fully wet

@@ -30,8 +30,8 @@ namespace loom {
 // text and its bus layout.
 template <class D>
 concept GraphDesign = requires {
-    { std::span<const ParamInfo>(D::PARAMS) };
-    { std::string_view(D::GRAPH) };
+    {std::span<const ParamInfo>(D::PARAMS)};
+    {std::string_view(D::GRAPH)};
     { D::layout() } -> std::same_as<Layout>;
 };
 

@@ -54,9 +54,9 @@ struct BranchSpec {
 
 // One low-frequency modulator.
 struct ModSpec {
-    std::string id;              // the name expressions use
-    std::string shape = "sine";  // wave shape name
-    ArgValue rate = 1.0;         // cycles per second
+    std::string id;             // the name expressions use
+    std::string shape = "sine"; // wave shape name
+    ArgValue rate = 1.0;        // cycles per second
 };
 
 // A whole description: the root node and the modulators in document order.
@@ -77,7 +77,6 @@ struct GraphSpec {
 // [build] Checks that `value` is an object whose keys are all in `allowed`: otherwise
 // `path` " must be an object", or, for the first member in document order with another key,
 // `path` " has an unknown key '" key "'. It can have: " and the allowed keys joined by ", ".
-Result<void> only_keys(const Json& value, std::span<const std::string_view> allowed,
-                       std::string_view path);
+Result<void> only_keys(const Json& value, std::span<const std::string_view> allowed, std::string_view path);
 
 } // namespace loom

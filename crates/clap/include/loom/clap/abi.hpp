@@ -187,8 +187,7 @@ struct clap_plugin_params {
                           std::uint32_t out_buffer_capacity) = {};
     bool (*text_to_value)(const clap_plugin_t* plugin, clap_id param_id, const char* param_value_text,
                           double* out_value) = {};
-    void (*flush)(const clap_plugin_t* plugin, const clap_input_events_t* in,
-                  const clap_output_events_t* out) = {};
+    void (*flush)(const clap_plugin_t* plugin, const clap_input_events_t* in, const clap_output_events_t* out) = {};
 };
 using clap_plugin_params_t = clap_plugin_params;
 
@@ -260,11 +259,9 @@ struct clap_audio_port_configuration_request {
 using clap_audio_port_configuration_request_t = clap_audio_port_configuration_request;
 
 struct clap_plugin_configurable_audio_ports {
-    bool (*can_apply_configuration)(const clap_plugin_t* plugin,
-                                    const clap_audio_port_configuration_request* requests,
+    bool (*can_apply_configuration)(const clap_plugin_t* plugin, const clap_audio_port_configuration_request* requests,
                                     std::uint32_t request_count) = {};
-    bool (*apply_configuration)(const clap_plugin_t* plugin,
-                                const clap_audio_port_configuration_request* requests,
+    bool (*apply_configuration)(const clap_plugin_t* plugin, const clap_audio_port_configuration_request* requests,
                                 std::uint32_t request_count) = {};
 };
 using clap_plugin_configurable_audio_ports_t = clap_plugin_configurable_audio_ports;

@@ -59,6 +59,6 @@ struct Export {
 // Defines `clap_entry`, the library's only export, for plug-in type `plugin_type` described by
 // the `loom::Identity` `identity` (an object of static storage). Once per library, at namespace
 // scope.
-#define LOOM_CLAP_EXPORT(plugin_type, identity)                                                                \
-    extern "C" [[gnu::visibility("default")]] const ::loom::clap::clap_plugin_entry_t clap_entry =           \
+#define LOOM_CLAP_EXPORT(plugin_type, identity)                                                                        \
+    extern "C" [[gnu::visibility("default")]] const ::loom::clap::clap_plugin_entry_t clap_entry =                     \
         ::loom::clap::Export<plugin_type, identity>::ENTRY

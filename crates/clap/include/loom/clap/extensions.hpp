@@ -7,12 +7,12 @@
 
 namespace loom::clap {
 
-extern const clap_plugin_params_t PARAMS;                                  // "clap.params"
-extern const clap_plugin_state_t STATE;                                    // "clap.state"
-extern const clap_plugin_latency_t LATENCY;                                // "clap.latency"
-extern const clap_plugin_tail_t TAIL;                                      // "clap.tail"
-extern const clap_plugin_audio_ports_t AUDIO_PORTS;                        // "clap.audio-ports"
-extern const clap_plugin_configurable_audio_ports_t CONFIGURABLE_PORTS;    // "clap.configurable-audio-ports/1"
+extern const clap_plugin_params_t PARAMS;                               // "clap.params"
+extern const clap_plugin_state_t STATE;                                 // "clap.state"
+extern const clap_plugin_latency_t LATENCY;                             // "clap.latency"
+extern const clap_plugin_tail_t TAIL;                                   // "clap.tail"
+extern const clap_plugin_audio_ports_t AUDIO_PORTS;                     // "clap.audio-ports"
+extern const clap_plugin_configurable_audio_ports_t CONFIGURABLE_PORTS; // "clap.configurable-audio-ports/1"
 
 // [any-thread] The table for an extension id (also the configurable audio ports under their
 // draft id), compared as whole NUL-terminated texts; null for any other id and for null.

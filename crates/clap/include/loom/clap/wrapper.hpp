@@ -27,7 +27,7 @@ namespace loom::clap {
 
 // One CLAP plug-in instance. The host receives the address of `plugin`, the first member.
 struct Wrapper {
-    clap_plugin_t plugin = {};   // `plugin_data` points to this record
+    clap_plugin_t plugin = {};         // `plugin_data` points to this record
     const clap_host_t* host = nullptr; // never null
     std::unique_ptr<Inner> inner;
     std::vector<std::span<float>> buffers; // room for 64 from creation; empty outside process
@@ -38,15 +38,15 @@ struct Wrapper {
     double sample_rate = 48000.0;          // Hz, of the last activation
     std::uint32_t max_frames = 4096;       // largest block of the last activation
     std::atomic<bool> active{false};
-    std::atomic<std::uint32_t> current_latency{0};  // samples, as last read
-    std::atomic<std::uint32_t> reported_latency{0}; // samples, as the host last learnt it
-    std::atomic<std::uint32_t> current_tail{0};     // samples, as last read
-    std::atomic<bool> params_dirty{false}; // values changed by events, not yet announced
+    std::atomic<std::uint32_t> current_latency{0};     // samples, as last read
+    std::atomic<std::uint32_t> reported_latency{0};    // samples, as the host last learnt it
+    std::atomic<std::uint32_t> current_tail{0};        // samples, as last read
+    std::atomic<bool> params_dirty{false};             // values changed by events, not yet announced
     const clap_host_params_t* host_params = nullptr;   // looked up in init, may be null
     const clap_host_latency_t* host_latency = nullptr; // looked up in init, may be null
 
-    Wrapper(const clap_plugin_descriptor_t* descriptor, const clap_host_t* host,
-            std::unique_ptr<Inner> inner, ParamSet params);
+    Wrapper(const clap_plugin_descriptor_t* descriptor, const clap_host_t* host, std::unique_ptr<Inner> inner,
+            ParamSet params);
     Wrapper(const Wrapper&) = delete;
     Wrapper& operator=(const Wrapper&) = delete;
 

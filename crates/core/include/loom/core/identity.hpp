@@ -14,7 +14,7 @@ struct Identity {
     std::string_view vendor = {};                    // maker's display name
     std::string_view url = {};                       // maker's web page, may be empty
     std::string_view version = {};                   // "0.1.0"
-    std::string_view description = {};              // one line
+    std::string_view description = {};               // one line
     std::span<const std::string_view> features = {}; // category words in order ("audio-effect"), the CLAP feature list
 };
 

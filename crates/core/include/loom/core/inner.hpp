@@ -32,8 +32,7 @@ public:
     virtual bool is_instrument() const noexcept = 0;
     // [audio-thread, just before the process call the message belongs to] One short MIDI
     // message; `offset` is its frame within that call, already limited to the call's last frame.
-    virtual void midi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-                      std::uint32_t offset) noexcept = 0;
+    virtual void midi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::uint32_t offset) noexcept = 0;
     // [audio-thread or main-thread, after a `prepare`, never during process] Clears the
     // processing state in place, as the last `prepare` left it; allocates nothing when the
     // plug-in type has a `reset` of its own (see `plugin_reset`).
@@ -50,14 +49,11 @@ public:
         plugin.prepare(context);
         prepared = context;
     }
-    void process(Buffers buffers, const ProcessContext& context) noexcept override {
-        plugin.process(buffers, context);
-    }
+    void process(Buffers buffers, const ProcessContext& context) noexcept override { plugin.process(buffers, context); }
     std::uint32_t latency() const noexcept override { return plugin.latency_samples(); }
     std::uint32_t tail() const noexcept override { return plugin.tail_samples(); }
     bool is_instrument() const noexcept override { return plugin_is_instrument<P>(); }
-    void midi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-              std::uint32_t offset) noexcept override {
+    void midi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::uint32_t offset) noexcept override {
         plugin_midi(plugin, status, data1, data2, offset);
     }
     void reset() noexcept override { plugin_reset(plugin, prepared); }

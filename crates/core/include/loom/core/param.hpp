@@ -30,11 +30,11 @@ enum class ParamKind : std::uint8_t {
 
 // One entry of a plug-in's static parameter table.
 struct ParamInfo {
-    std::string_view id = {};          // unique within the table; used by descriptions and hosts
-    std::string_view name = {};        // display name
-    std::string_view description = {}; // one sentence
-    std::string_view unit = {};        // shown after the value, may be empty ("dB", "Hz")
-    std::string_view group = {};       // section, may be empty
+    std::string_view id = {};                       // unique within the table; used by descriptions and hosts
+    std::string_view name = {};                     // display name
+    std::string_view description = {};              // one sentence
+    std::string_view unit = {};                     // shown after the value, may be empty ("dB", "Hz")
+    std::string_view group = {};                    // section, may be empty
     std::span<const std::string_view> choices = {}; // value names of a Choice
     std::string (*formatter)(float) = nullptr;      // replaces the built-in display text
     float min = 0.0f;
@@ -66,9 +66,7 @@ public:
     // [any-thread] Value of the first cell.
     float get() const noexcept { return values[0].load(std::memory_order_relaxed); }
     // [any-thread] Value of cell min(channel, cells - 1).
-    float get_ch(std::size_t channel) const noexcept {
-        return values[cell(channel)].load(std::memory_order_relaxed);
-    }
+    float get_ch(std::size_t channel) const noexcept { return values[cell(channel)].load(std::memory_order_relaxed); }
     // [any-thread] Applies the value rule and writes every cell.
     void set(float value) noexcept;
     // [any-thread] Applies the value rule and writes cell min(channel, cells - 1).

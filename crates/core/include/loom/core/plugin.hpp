@@ -88,8 +88,8 @@ struct PrepareContext {
 struct ProcessContext {
     std::optional<double> position = {}; // timeline position of the first frame, in samples
     std::optional<double> tempo = {};    // beats per minute
-    float sample_rate = 48000.0f;   // Hz
-    bool playing = false;           // false when the host does not say
+    float sample_rate = 48000.0f;        // Hz
+    bool playing = false;                // false when the host does not say
 };
 
 // The audio of one `process` call: one buffer per channel (at most 64), all of the frame
@@ -100,20 +100,21 @@ using Buffers = std::span<const std::span<float>>;
 // `plugin_is_instrument`, `plugin_midi` and `plugin_reset` for their defaults.
 template <class P>
 concept Plugin = std::default_initializable<P> &&
-                 requires(P& p, const P& cp, const PrepareContext& prepare, Buffers buffers,
-                          const ProcessContext& context) {
-                     { P::layout() } -> std::same_as<Layout>;
-                     { cp.params() } -> std::same_as<ParamSet>;
-                     p.prepare(prepare);
-                     p.process(buffers, context);
-                     { cp.latency_samples() } -> std::same_as<std::uint32_t>;
-                     { cp.tail_samples() } -> std::same_as<std::uint32_t>;
-                 };
+    requires(P& p, const P& cp, const PrepareContext& prepare, Buffers buffers, const ProcessContext& context) {
+    { P::layout() } -> std::same_as<Layout>;
+    { cp.params() } -> std::same_as<ParamSet>;
+    p.prepare(prepare);
+    p.process(buffers, context);
+    { cp.latency_samples() } -> std::same_as<std::uint32_t>;
+    { cp.tail_samples() } -> std::same_as<std::uint32_t>;
+};
 
 // Whether the plug-in makes its sound from MIDI; false unless the type says otherwise.
 template <Plugin P>
 constexpr bool plugin_is_instrument() noexcept {
-    if constexpr (requires { { P::is_instrument() } -> std::convertible_to<bool>; })
+    if constexpr (requires {
+                      { P::is_instrument() } -> std::convertible_to<bool>;
+                  })
         return P::is_instrument();
     else
         return false;
@@ -121,10 +122,8 @@ constexpr bool plugin_is_instrument() noexcept {
 
 // Delivers one short MIDI message; ignored unless the type takes it.
 template <Plugin P>
-void plugin_midi(P& plugin, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-                 std::uint32_t frame) noexcept {
-    if constexpr (requires { plugin.midi(status, data1, data2, frame); })
-        plugin.midi(status, data1, data2, frame);
+void plugin_midi(P& plugin, std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::uint32_t frame) noexcept {
+    if constexpr (requires { plugin.midi(status, data1, data2, frame); }) plugin.midi(status, data1, data2, frame);
 }
 
 // Clears the plug-in's processing state in place, after `prepare` was last told `prepared`.

@@ -32,11 +32,11 @@ struct Export {
 // Defines `lv2_descriptor`, the library's only export, and `loom::lv2::bundle_registry` for
 // plug-in type `plugin_type` described by the `loom::Identity` `identity` (an object of static
 // storage). Once per library, at namespace scope.
-#define LOOM_LV2_EXPORT(plugin_type, identity)                                                                 \
-    ::loom::lv2::Registry& ::loom::lv2::bundle_registry() {                                                    \
-        return ::loom::lv2::Export<plugin_type, identity>::REGISTRY;                                           \
-    }                                                                                                          \
-    LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(std::uint32_t index) {                              \
-        return ::loom::lv2::descriptor(::loom::lv2::Export<plugin_type, identity>::REGISTRY, index);           \
-    }                                                                                                          \
+#define LOOM_LV2_EXPORT(plugin_type, identity)                                                                         \
+    ::loom::lv2::Registry& ::loom::lv2::bundle_registry() {                                                            \
+        return ::loom::lv2::Export<plugin_type, identity>::REGISTRY;                                                   \
+    }                                                                                                                  \
+    LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(std::uint32_t index) {                                      \
+        return ::loom::lv2::descriptor(::loom::lv2::Export<plugin_type, identity>::REGISTRY, index);                   \
+    }                                                                                                                  \
     static_assert(true, "a semicolon after LOOM_LV2_EXPORT(...)")

@@ -44,10 +44,10 @@ struct ControlOutput {
 
 struct Instance {
     std::unique_ptr<Inner> inner;
-    ParamSet param_set;             // the set the plug-in reads
-    std::uint32_t channels = 2;     // audio inputs and outputs, fixed by the plug-in URI
-    float sample_rate = 48000.0f;   // Hz, from instantiate
-    std::vector<Port> port_list;    // by port index
+    ParamSet param_set;              // the set the plug-in reads
+    std::uint32_t channels = 2;      // audio inputs and outputs, fixed by the plug-in URI
+    float sample_rate = 48000.0f;    // Hz, from instantiate
+    std::vector<Port> port_list;     // by port index
     std::vector<std::uint32_t> slot; // by port index: the position in its kind's list below
     std::vector<const float*> audio_in;
     std::vector<float*> audio_out;

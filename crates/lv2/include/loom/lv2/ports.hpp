@@ -33,12 +33,12 @@ enum class Role : std::uint8_t {
 struct Port {
     PortKind kind = PortKind::AudioIn;
     Role role = Role::Value;
-    std::uint32_t index = 0;    // the LV2 port index
-    std::uint32_t channel = 0;  // audio ports: the channel
-    ParamAddress address = {};  // control ports: the parameter and channel
-    std::string symbol = {};    // a valid lv2:symbol, unique among the ports
-    std::string name = {};      // lv2:name
-    float min = 0.0f;           // control ports, in the port's terms
+    std::uint32_t index = 0;   // the LV2 port index
+    std::uint32_t channel = 0; // audio ports: the channel
+    ParamAddress address = {}; // control ports: the parameter and channel
+    std::string symbol = {};   // a valid lv2:symbol, unique among the ports
+    std::string name = {};     // lv2:name
+    float min = 0.0f;          // control ports, in the port's terms
     float max = 1.0f;
     float default_value = 0.0f;
 };

@@ -58,10 +58,7 @@ enum AudioUnitParameterUnit : UInt32 {
     kAudioUnitParameterUnit_MIDI2Controller = 27
 };
 
-enum AUParameterEventType : UInt32 {
-    kParameterEvent_Immediate = 1,
-    kParameterEvent_Ramped = 2
-};
+enum AUParameterEventType : UInt32 { kParameterEvent_Immediate = 1, kParameterEvent_Ramped = 2 };
 
 enum SMPTETimeType : UInt32 {
     kSMPTETimeType24 = 0,
@@ -104,8 +101,7 @@ struct AudioComponentPlugInInterface {
     void* reserved;                                  // NULL
 };
 
-typedef AudioComponentPlugInInterface* (*AudioComponentFactoryFunction)(
-    const AudioComponentDescription* inDesc);
+typedef AudioComponentPlugInInterface* (*AudioComponentFactoryFunction)(const AudioComponentDescription* inDesc);
 
 struct AudioStreamBasicDescription {
     Float64 mSampleRate;
@@ -193,33 +189,25 @@ struct AudioUnitParameterEvent {
 };
 
 typedef OSStatus (*AURenderCallback)(void* inRefCon, AudioUnitRenderActionFlags* ioActionFlags,
-                                     const AudioTimeStamp* inTimeStamp, UInt32 inBusNumber,
-                                     UInt32 inNumberFrames, AudioBufferList* ioData);
+                                     const AudioTimeStamp* inTimeStamp, UInt32 inBusNumber, UInt32 inNumberFrames,
+                                     AudioBufferList* ioData);
 
-typedef void (*AudioUnitPropertyListenerProc)(void* inRefCon, AudioUnit inUnit,
-                                              AudioUnitPropertyID inID, AudioUnitScope inScope,
-                                              AudioUnitElement inElement);
+typedef void (*AudioUnitPropertyListenerProc)(void* inRefCon, AudioUnit inUnit, AudioUnitPropertyID inID,
+                                              AudioUnitScope inScope, AudioUnitElement inElement);
 
 typedef OSStatus (*HostCallback_GetBeatAndTempo)(void* inHostUserData, Float64* outCurrentBeat,
                                                  Float64* outCurrentTempo);
-typedef OSStatus (*HostCallback_GetMusicalTimeLocation)(void* inHostUserData,
-                                                        UInt32* outDeltaSampleOffsetToNextBeat,
-                                                        Float32* outTimeSig_Numerator,
-                                                        UInt32* outTimeSig_Denominator,
+typedef OSStatus (*HostCallback_GetMusicalTimeLocation)(void* inHostUserData, UInt32* outDeltaSampleOffsetToNextBeat,
+                                                        Float32* outTimeSig_Numerator, UInt32* outTimeSig_Denominator,
                                                         Float64* outCurrentMeasureDownBeat);
 typedef OSStatus (*HostCallback_GetTransportState)(void* inHostUserData, Boolean* outIsPlaying,
                                                    Boolean* outTransportStateChanged,
-                                                   Float64* outCurrentSampleInTimeLine,
-                                                   Boolean* outIsCycling,
-                                                   Float64* outCycleStartBeat,
-                                                   Float64* outCycleEndBeat);
+                                                   Float64* outCurrentSampleInTimeLine, Boolean* outIsCycling,
+                                                   Float64* outCycleStartBeat, Float64* outCycleEndBeat);
 typedef OSStatus (*HostCallback_GetTransportState2)(void* inHostUserData, Boolean* outIsPlaying,
-                                                    Boolean* outIsRecording,
-                                                    Boolean* outTransportStateChanged,
-                                                    Float64* outCurrentSampleInTimeLine,
-                                                    Boolean* outIsCycling,
-                                                    Float64* outCycleStartBeat,
-                                                    Float64* outCycleEndBeat);
+                                                    Boolean* outIsRecording, Boolean* outTransportStateChanged,
+                                                    Float64* outCurrentSampleInTimeLine, Boolean* outIsCycling,
+                                                    Float64* outCycleStartBeat, Float64* outCycleEndBeat);
 
 struct AURenderCallbackStruct {
     AURenderCallback inputProc;
@@ -273,60 +261,48 @@ struct AUChannelInfo {
 
 typedef OSStatus (*AudioUnitInitializeProc)(void* self);
 typedef OSStatus (*AudioUnitUninitializeProc)(void* self);
-typedef OSStatus (*AudioUnitGetPropertyInfoProc)(void* self, AudioUnitPropertyID prop,
-                                                 AudioUnitScope scope, AudioUnitElement elem,
-                                                 UInt32* outDataSize, Boolean* outWritable);
-typedef OSStatus (*AudioUnitGetPropertyProc)(void* self, AudioUnitPropertyID inID,
-                                             AudioUnitScope inScope, AudioUnitElement inElement,
-                                             void* outData, UInt32* ioDataSize);
-typedef OSStatus (*AudioUnitSetPropertyProc)(void* self, AudioUnitPropertyID inID,
-                                             AudioUnitScope inScope, AudioUnitElement inElement,
-                                             const void* inData, UInt32 inDataSize);
+typedef OSStatus (*AudioUnitGetPropertyInfoProc)(void* self, AudioUnitPropertyID prop, AudioUnitScope scope,
+                                                 AudioUnitElement elem, UInt32* outDataSize, Boolean* outWritable);
+typedef OSStatus (*AudioUnitGetPropertyProc)(void* self, AudioUnitPropertyID inID, AudioUnitScope inScope,
+                                             AudioUnitElement inElement, void* outData, UInt32* ioDataSize);
+typedef OSStatus (*AudioUnitSetPropertyProc)(void* self, AudioUnitPropertyID inID, AudioUnitScope inScope,
+                                             AudioUnitElement inElement, const void* inData, UInt32 inDataSize);
 typedef OSStatus (*AudioUnitGetParameterProc)(void* inComponentStorage, AudioUnitParameterID inID,
-                                              AudioUnitScope inScope,
-                                              AudioUnitElement inElement,
+                                              AudioUnitScope inScope, AudioUnitElement inElement,
                                               AudioUnitParameterValue* outValue);
 typedef OSStatus (*AudioUnitSetParameterProc)(void* inComponentStorage, AudioUnitParameterID inID,
-                                              AudioUnitScope inScope,
-                                              AudioUnitElement inElement,
-                                              AudioUnitParameterValue inValue,
-                                              UInt32 inBufferOffsetInFrames);
-typedef OSStatus (*AudioUnitResetProc)(void* self, AudioUnitScope inScope,
-                                       AudioUnitElement inElement);
+                                              AudioUnitScope inScope, AudioUnitElement inElement,
+                                              AudioUnitParameterValue inValue, UInt32 inBufferOffsetInFrames);
+typedef OSStatus (*AudioUnitResetProc)(void* self, AudioUnitScope inScope, AudioUnitElement inElement);
 typedef OSStatus (*AudioUnitAddPropertyListenerProc)(void* self, AudioUnitPropertyID prop,
-                                                     AudioUnitPropertyListenerProc proc,
-                                                     void* userData);
+                                                     AudioUnitPropertyListenerProc proc, void* userData);
 typedef OSStatus (*AudioUnitRemovePropertyListenerProc)(void* self, AudioUnitPropertyID prop,
                                                         AudioUnitPropertyListenerProc proc);
-typedef OSStatus (*AudioUnitRemovePropertyListenerWithUserDataProc)(
-    void* self, AudioUnitPropertyID prop, AudioUnitPropertyListenerProc proc, void* userData);
-typedef OSStatus (*AudioUnitRenderProc)(void* inComponentStorage,
-                                        AudioUnitRenderActionFlags* ioActionFlags,
-                                        const AudioTimeStamp* inTimeStamp,
-                                        UInt32 inOutputBusNumber, UInt32 inNumberFrames,
-                                        AudioBufferList* ioData);
-typedef OSStatus (*AudioUnitAddRenderNotifyProc)(void* self, AURenderCallback proc,
-                                                 void* userData);
-typedef OSStatus (*AudioUnitRemoveRenderNotifyProc)(void* self, AURenderCallback proc,
-                                                    void* userData);
-typedef OSStatus (*AudioUnitScheduleParametersProc)(void* self,
-                                                    const AudioUnitParameterEvent* events,
+typedef OSStatus (*AudioUnitRemovePropertyListenerWithUserDataProc)(void* self, AudioUnitPropertyID prop,
+                                                                    AudioUnitPropertyListenerProc proc, void* userData);
+typedef OSStatus (*AudioUnitRenderProc)(void* inComponentStorage, AudioUnitRenderActionFlags* ioActionFlags,
+                                        const AudioTimeStamp* inTimeStamp, UInt32 inOutputBusNumber,
+                                        UInt32 inNumberFrames, AudioBufferList* ioData);
+typedef OSStatus (*AudioUnitAddRenderNotifyProc)(void* self, AURenderCallback proc, void* userData);
+typedef OSStatus (*AudioUnitRemoveRenderNotifyProc)(void* self, AURenderCallback proc, void* userData);
+typedef OSStatus (*AudioUnitScheduleParametersProc)(void* self, const AudioUnitParameterEvent* events,
                                                     UInt32 numEvents);
 typedef OSStatus (*AudioUnitProcessProc)(void* self, AudioUnitRenderActionFlags* ioActionFlags,
-                                         const AudioTimeStamp* inTimeStamp,
-                                         UInt32 inNumberFrames, AudioBufferList* ioData);
-typedef OSStatus (*AudioUnitProcessMultipleProc)(
-    void* self, AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* inTimeStamp,
-    UInt32 inNumberFrames, UInt32 inNumberInputBufferLists,
-    const AudioBufferList** inInputBufferLists, UInt32 inNumberOutputBufferLists,
-    AudioBufferList** ioOutputBufferLists);
-typedef OSStatus (*AudioUnitComplexRenderProc)(
-    void* self, AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* inTimeStamp,
-    UInt32 inOutputBusNumber, UInt32 inNumberOfPackets, UInt32* outNumberOfPackets,
-    AudioStreamPacketDescription* outPacketDescriptions, AudioBufferList* ioData,
-    void* outMetadata, UInt32* outMetadataByteSize);
-typedef OSStatus (*MusicDeviceMIDIEventProc)(void* self, UInt32 inStatus, UInt32 inData1,
-                                             UInt32 inData2, UInt32 inOffsetSampleFrame);
+                                         const AudioTimeStamp* inTimeStamp, UInt32 inNumberFrames,
+                                         AudioBufferList* ioData);
+typedef OSStatus (*AudioUnitProcessMultipleProc)(void* self, AudioUnitRenderActionFlags* ioActionFlags,
+                                                 const AudioTimeStamp* inTimeStamp, UInt32 inNumberFrames,
+                                                 UInt32 inNumberInputBufferLists,
+                                                 const AudioBufferList** inInputBufferLists,
+                                                 UInt32 inNumberOutputBufferLists,
+                                                 AudioBufferList** ioOutputBufferLists);
+typedef OSStatus (*AudioUnitComplexRenderProc)(void* self, AudioUnitRenderActionFlags* ioActionFlags,
+                                               const AudioTimeStamp* inTimeStamp, UInt32 inOutputBusNumber,
+                                               UInt32 inNumberOfPackets, UInt32* outNumberOfPackets,
+                                               AudioStreamPacketDescription* outPacketDescriptions,
+                                               AudioBufferList* ioData, void* outMetadata, UInt32* outMetadataByteSize);
+typedef OSStatus (*MusicDeviceMIDIEventProc)(void* self, UInt32 inStatus, UInt32 inData1, UInt32 inData2,
+                                             UInt32 inOffsetSampleFrame);
 typedef OSStatus (*MusicDeviceSysExProc)(void* self, const UInt8* inData, UInt32 inLength);
 
 // ---- Selectors -----------------------------------------------------------------------------
@@ -364,10 +340,7 @@ enum {
     kMusicDeviceMIDIEventListSelect = 0x0107
 };
 
-enum {
-    kAudioOutputUnitStartSelect = 0x0201,
-    kAudioOutputUnitStopSelect = 0x0202
-};
+enum { kAudioOutputUnitStartSelect = 0x0201, kAudioOutputUnitStopSelect = 0x0202 };
 
 // ---- Scopes --------------------------------------------------------------------------------
 
@@ -579,11 +552,7 @@ enum : UInt32 {
     kAudioTimeStampSampleHostTimeValid = 0x03
 };
 
-enum : UInt32 {
-    kSMPTETimeUnknown = 0,
-    kSMPTETimeValid = 0x1,
-    kSMPTETimeRunning = 0x2
-};
+enum : UInt32 { kSMPTETimeUnknown = 0, kSMPTETimeValid = 0x1, kSMPTETimeRunning = 0x2 };
 
 // ---- Stream formats ------------------------------------------------------------------------
 
@@ -619,8 +588,7 @@ enum : UInt32 {
 #endif
     kAudioFormatFlagsNativeFloatPacked =
         kAudioFormatFlagIsFloat | kAudioFormatFlagsNativeEndian | kAudioFormatFlagIsPacked,
-    kAudioFormatFlagsAudioUnitCanonical =
-        kAudioFormatFlagsNativeFloatPacked | kAudioFormatFlagIsNonInterleaved
+    kAudioFormatFlagsAudioUnitCanonical = kAudioFormatFlagsNativeFloatPacked | kAudioFormatFlagIsNonInterleaved
 };
 
 // ---- Component types, manufacturers and flags ----------------------------------------------
@@ -652,49 +620,40 @@ enum : UInt32 {
 
 // ---- Functions -----------------------------------------------------------------------------
 
-AudioComponent AudioComponentRegister(const AudioComponentDescription* inDesc, CFStringRef inName,
-                                      UInt32 inVersion, AudioComponentFactoryFunction inFactory);
-AudioComponent AudioComponentFindNext(AudioComponent inComponent,
-                                      const AudioComponentDescription* inDesc);
-OSStatus AudioComponentGetDescription(AudioComponent inComponent,
-                                      AudioComponentDescription* outDesc);
-OSStatus AudioComponentInstanceNew(AudioComponent inComponent,
-                                   AudioComponentInstance* outInstance);
+AudioComponent AudioComponentRegister(const AudioComponentDescription* inDesc, CFStringRef inName, UInt32 inVersion,
+                                      AudioComponentFactoryFunction inFactory);
+AudioComponent AudioComponentFindNext(AudioComponent inComponent, const AudioComponentDescription* inDesc);
+OSStatus AudioComponentGetDescription(AudioComponent inComponent, AudioComponentDescription* outDesc);
+OSStatus AudioComponentInstanceNew(AudioComponent inComponent, AudioComponentInstance* outInstance);
 OSStatus AudioComponentInstanceDispose(AudioComponentInstance inInstance);
 
 OSStatus AudioUnitInitialize(AudioUnit inUnit);
 OSStatus AudioUnitUninitialize(AudioUnit inUnit);
 OSStatus AudioUnitReset(AudioUnit inUnit, AudioUnitScope inScope, AudioUnitElement inElement);
-OSStatus AudioUnitGetPropertyInfo(AudioUnit inUnit, AudioUnitPropertyID inID,
-                                  AudioUnitScope inScope, AudioUnitElement inElement,
-                                  UInt32* outDataSize, Boolean* outWritable);
+OSStatus AudioUnitGetPropertyInfo(AudioUnit inUnit, AudioUnitPropertyID inID, AudioUnitScope inScope,
+                                  AudioUnitElement inElement, UInt32* outDataSize, Boolean* outWritable);
 OSStatus AudioUnitGetProperty(AudioUnit inUnit, AudioUnitPropertyID inID, AudioUnitScope inScope,
                               AudioUnitElement inElement, void* outData, UInt32* ioDataSize);
 OSStatus AudioUnitSetProperty(AudioUnit inUnit, AudioUnitPropertyID inID, AudioUnitScope inScope,
                               AudioUnitElement inElement, const void* inData, UInt32 inDataSize);
-OSStatus AudioUnitAddPropertyListener(AudioUnit inUnit, AudioUnitPropertyID inID,
-                                      AudioUnitPropertyListenerProc inProc,
+OSStatus AudioUnitAddPropertyListener(AudioUnit inUnit, AudioUnitPropertyID inID, AudioUnitPropertyListenerProc inProc,
                                       void* inProcUserData);
 OSStatus AudioUnitRemovePropertyListenerWithUserData(AudioUnit inUnit, AudioUnitPropertyID inID,
-                                                     AudioUnitPropertyListenerProc inProc,
-                                                     void* inProcUserData);
-OSStatus AudioUnitGetParameter(AudioUnit inUnit, AudioUnitParameterID inID,
-                               AudioUnitScope inScope, AudioUnitElement inElement,
-                               AudioUnitParameterValue* outValue);
-OSStatus AudioUnitSetParameter(AudioUnit inUnit, AudioUnitParameterID inID,
-                               AudioUnitScope inScope, AudioUnitElement inElement,
-                               AudioUnitParameterValue inValue, UInt32 inBufferOffsetInFrames);
+                                                     AudioUnitPropertyListenerProc inProc, void* inProcUserData);
+OSStatus AudioUnitGetParameter(AudioUnit inUnit, AudioUnitParameterID inID, AudioUnitScope inScope,
+                               AudioUnitElement inElement, AudioUnitParameterValue* outValue);
+OSStatus AudioUnitSetParameter(AudioUnit inUnit, AudioUnitParameterID inID, AudioUnitScope inScope,
+                               AudioUnitElement inElement, AudioUnitParameterValue inValue,
+                               UInt32 inBufferOffsetInFrames);
 OSStatus AudioUnitScheduleParameters(AudioUnit inUnit, const AudioUnitParameterEvent* inParameterEvent,
                                      UInt32 inNumParamEvents);
-OSStatus AudioUnitRender(AudioUnit inUnit, AudioUnitRenderActionFlags* ioActionFlags,
-                         const AudioTimeStamp* inTimeStamp, UInt32 inOutputBusNumber,
-                         UInt32 inNumberFrames, AudioBufferList* ioData);
+OSStatus AudioUnitRender(AudioUnit inUnit, AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* inTimeStamp,
+                         UInt32 inOutputBusNumber, UInt32 inNumberFrames, AudioBufferList* ioData);
 OSStatus AudioUnitAddRenderNotify(AudioUnit inUnit, AURenderCallback inProc, void* inProcUserData);
-OSStatus AudioUnitRemoveRenderNotify(AudioUnit inUnit, AURenderCallback inProc,
-                                     void* inProcUserData);
+OSStatus AudioUnitRemoveRenderNotify(AudioUnit inUnit, AURenderCallback inProc, void* inProcUserData);
 
-OSStatus MusicDeviceMIDIEvent(MusicDeviceComponent inUnit, UInt32 inStatus, UInt32 inData1,
-                              UInt32 inData2, UInt32 inOffsetSampleFrame);
+OSStatus MusicDeviceMIDIEvent(MusicDeviceComponent inUnit, UInt32 inStatus, UInt32 inData1, UInt32 inData2,
+                              UInt32 inOffsetSampleFrame);
 OSStatus MusicDeviceSysEx(MusicDeviceComponent inUnit, const UInt8* inData, UInt32 inLength);
 
 } // extern "C"
