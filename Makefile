@@ -1,13 +1,13 @@
 # Set-up and everyday commands; each one installs what is missing for its job first
-# (scripts/install-deps: building and running need the least, testing adds the fuzzing compiler
-# and the LV2 hosts, fuzzing the compiler, benchmarks the LV2 hosts).
+# (scripts/install-deps: building and running need the least, testing adds the fuzzing compiler,
+# the LV2 hosts and the formatter, fuzzing the compiler, benchmarks the LV2 hosts).
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 # Seconds per fuzz target in `make test`: a short run from the seeds that keeps the targets
 # building and catches a crash near the corpus; `make fuzz` is the long search.
 TEST_FUZZ_SECONDS ?= 5
 
-.PHONY: deps build test bench fuzz run install clean
+.PHONY: deps build test bench fuzz run install format clean
 
 deps:
 	@scripts/install-deps build
@@ -18,6 +18,7 @@ build: deps
 
 test: build
 	@scripts/install-deps test
+	scripts/format --check
 	ctest --preset release -j $(JOBS)
 	cmake --preset asan-ubsan
 	cmake --build --preset asan-ubsan -j $(JOBS)
@@ -51,6 +52,11 @@ install: build
 	cp build/reel.clap $(HOME)/.clap/
 	rm -rf $(HOME)/.lv2/kiln.lv2
 	cp -R build/kiln.lv2 $(HOME)/.lv2/
+
+# Rewrites every C and C++ source as .clang-format says; make test fails on a file that differs.
+format:
+	@scripts/install-deps format
+	scripts/format
 
 clean:
 	rm -rf build build-debug build-asan build-tsan build-fuzz
