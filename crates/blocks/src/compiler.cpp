@@ -1,6 +1,7 @@
 // The graph compiler: checks a description against the parameter names, the modulators it
 // declares and the block catalogue, makes the blocks and binds every argument. The first
 // fault found is the one reported, as a message located by its path in the description.
+#include "arg_value.hpp"
 #include "loom/blocks/catalogue.hpp"
 #include "loom/blocks/graph.hpp"
 #include "loom/core/text.hpp"
@@ -195,6 +196,18 @@ Result<Node> compile_block(const NodeSpec::Block& description, const Compiler& c
         node.meters.emplace_back(static_cast<std::uint32_t>(meter_index), static_cast<std::uint32_t>(param_index));
     }
     node.values.assign(node.args.size(), 0.0f);
+    for (std::size_t i = 0; i < node.args.size(); ++i) {
+        if (const Const* c = std::get_if<Const>(&node.args[i])) {
+            node.values[i] = safe_value(c->value, info->args[i]);
+            continue;
+        }
+        const std::span<const expr::Node> tree = std::get<Expr>(node.args[i]).nodes();
+        const expr::Var* name = tree.size() == 1 ? std::get_if<expr::Var>(&tree.front().kind) : nullptr;
+        node.live.push_back({.arg = static_cast<std::uint32_t>(i),
+                             .slot = name != nullptr && name->index < LiveArg::NO_SLOT
+                                         ? static_cast<std::uint32_t>(name->index)
+                                         : LiveArg::NO_SLOT});
+    }
     return Node{std::move(node)};
 }
 
@@ -303,9 +316,8 @@ Result<Graph> Graph::from_spec(const GraphSpec& description, std::span<const std
     Result<Node> root = compile_node(description.node, compiler, "graph");
     if (!root) return fail(std::move(root).error());
     graph.values.assign(params.size() + description.modulators.size(), 0.0f);
-    graph.tail_memo = std::make_unique<Graph::TailMemo>();
-    graph.tail_memo->scratch.assign(graph.values.size(), 0.0f);
-    graph.tail_memo->slots.assign(graph.values.size(), 0.0f);
+    graph.tail_scratch = std::make_unique<Graph::TailScratch>();
+    graph.tail_scratch->slots.assign(graph.values.size(), 0.0f);
     graph.root = std::move(*root);
     graph.param_count = static_cast<std::uint32_t>(params.size());
     return graph;

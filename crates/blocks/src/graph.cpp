@@ -2,12 +2,13 @@
 // tail and meters. The compiler that builds the nodes is in compiler.cpp.
 #include "loom/blocks/graph.hpp"
 
+#include "arg_value.hpp"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <vector>
 
@@ -55,12 +56,15 @@ float value_of(const Arg& arg, const expr::Context& context) noexcept {
     return eval(std::get<Expr>(arg), context);
 }
 
-// A value made safe for a block: NaN becomes the default, then the range limits, and a
-// choice is rounded half away from zero.
-float safe_value(float v, const ArgInfo& info) noexcept {
-    if (std::isnan(v)) return info.default_value;
-    v = std::clamp(v, info.min, info.max);
-    return info.choices.empty() ? v : std::round(v);
+// The value of an argument bound to an expression, made safe for the block. A bare name is
+// read as evaluation would read it (0 beyond the slots).
+float live_value(const BlockNode& b, const LiveArg& live, const expr::Context& context) noexcept {
+    float v = 0.0f;
+    if (live.slot != LiveArg::NO_SLOT)
+        v = live.slot < context.values.size() ? context.values[live.slot] : 0.0f;
+    else
+        v = eval(std::get<Expr>(b.args[live.arg]), context);
+    return safe_value(v, b.info->args[live.arg]);
 }
 
 std::vector<std::vector<float>> rings(std::uint32_t channels, std::uint32_t length) {
@@ -182,8 +186,7 @@ void reset_node(Node& node) noexcept {
 void control_node(Node& node, const expr::Context& context) noexcept {
     std::visit(Overloaded{
                    [&](BlockNode& b) {
-                       for (std::size_t i = 0; i < b.args.size(); ++i)
-                           b.values[i] = safe_value(value_of(b.args[i], context), b.info->args[i]);
+                       for (const LiveArg& live : b.live) b.values[live.arg] = live_value(b, live, context);
                        b.block->control(b.values);
                    },
                    [&](Chain& c) {
@@ -307,11 +310,13 @@ std::uint32_t latency_of(const Node& node) noexcept {
 std::uint32_t tail_of(const Node& node, const expr::Context& context) noexcept {
     return std::visit(Overloaded{
                           [&](const BlockNode& b) {
-                              // Not zeroed: the block reads the first `count` values only.
+                              // Not zeroed: the block reads the first `count` values only. The
+                              // constants' values were made safe when the graph was built.
                               std::array<float, MAX_TAIL_ARGS> args;
                               const std::size_t count = std::min(b.args.size(), MAX_TAIL_ARGS);
-                              for (std::size_t i = 0; i < count; ++i)
-                                  args[i] = safe_value(value_of(b.args[i], context), b.info->args[i]);
+                              std::copy_n(b.values.begin(), count, args.begin());
+                              for (const LiveArg& live : b.live)
+                                  if (live.arg < count) args[live.arg] = live_value(b, live, context);
                               return b.block->tail(std::span<const float>(args.data(), count), context.sample_rate);
                           },
                           [&](const Chain& c) {
@@ -434,43 +439,33 @@ void Graph::process(ParamSet& params, Buffers buffers, const ProcessContext& con
 std::uint32_t Graph::latency_samples() const noexcept { return latency_of(root); }
 
 std::uint32_t Graph::tail_for(const ParamSet& params) const noexcept {
-    TailMemo& memo = *tail_memo;
-    if (memo.in_use.exchange(true, std::memory_order_acquire)) return tail_without_memo(params);
-    std::copy(values.begin(), values.end(), memo.scratch.begin());
-    const std::size_t count = std::min<std::size_t>(params.size(), param_count);
-    for (std::size_t i = 0; i < count; ++i) memo.scratch[i] = params.at(i).get();
-    // The same slots, rate and tempo give the same answer. Compared bit for bit, so a NaN slot
-    // matches itself. Without slots both buffers are empty and their data pointers may be
-    // null, which `memcmp` must not be given even for no bytes.
-    const bool same = memo.valid && memo.sample_rate == sample_rate && memo.tempo == tempo &&
-                      (memo.slots.empty() ||
-                       std::memcmp(memo.scratch.data(), memo.slots.data(), memo.slots.size() * sizeof(float)) == 0);
-    if (!same) {
-        memo.samples = tail_of(root, expr::Context{memo.scratch, sample_rate, tempo});
-        memo.slots.swap(memo.scratch);
-        memo.sample_rate = sample_rate;
-        memo.tempo = tempo;
-        memo.valid = true;
-    }
-    const std::uint32_t samples = memo.samples;
-    memo.in_use.store(false, std::memory_order_release);
+    TailScratch& scratch = *tail_scratch;
+    if (scratch.in_use.exchange(true, std::memory_order_acquire)) return tail_without_scratch(params);
+    const std::uint32_t samples = tail_with(scratch.slots, params);
+    scratch.in_use.store(false, std::memory_order_release);
     return samples;
 }
 
-// The tail for a caller that found the memo in use: the slots copied to the stack, or to the
-// heap when there are more than it holds, and the answer worked out from them.
-std::uint32_t Graph::tail_without_memo(const ParamSet& params) const noexcept {
+// The tail from `slots` (as many as the graph has): the modulators' last outputs and the
+// parameters' current values.
+std::uint32_t Graph::tail_with(std::span<float> slots, const ParamSet& params) const noexcept {
+    std::copy(values.begin(), values.end(), slots.begin());
+    const std::size_t count = std::min<std::size_t>(params.size(), param_count);
+    for (std::size_t i = 0; i < count; ++i) slots[i] = params.at(i).get();
+    return tail_of(root, expr::Context{slots, sample_rate, tempo});
+}
+
+// The tail for a caller that found the scratch slots in use: the slots on the stack, or in
+// the heap when there are more than it holds.
+std::uint32_t Graph::tail_without_scratch(const ParamSet& params) const noexcept {
     std::array<float, STACK_SLOTS> stack; // not zeroed: every slot is written before it is read
     std::vector<float> heap;
-    std::span<float> scratch(stack.data(), std::min(values.size(), STACK_SLOTS));
+    std::span<float> slots(stack.data(), std::min(values.size(), STACK_SLOTS));
     if (values.size() > STACK_SLOTS) {
         heap.resize(values.size());
-        scratch = heap;
+        slots = heap;
     }
-    std::copy(values.begin(), values.end(), scratch.begin());
-    const std::size_t count = std::min<std::size_t>(params.size(), param_count);
-    for (std::size_t i = 0; i < count; ++i) scratch[i] = params.at(i).get();
-    return tail_of(root, expr::Context{scratch, sample_rate, tempo});
+    return tail_with(slots, params);
 }
 
 } // namespace loom

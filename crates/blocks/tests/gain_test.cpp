@@ -133,6 +133,31 @@ TEST(Gain, StereoPanGlidesEachSide) {
     }
 }
 
+// The pan law is worked out again only when the pan moves: level, invert and pan changes in
+// any order, and a reset between them, always leave exactly the targets of the last arguments.
+TEST(Gain, TargetsFollowEveryArgumentChange) {
+    Gain gain;
+    gain.prepare(48000.0f, 2);
+    struct Step {
+        float gain_db, pan, invert;
+        bool reset_first;
+    };
+    const Step steps[] = {
+        {0.0f, 0.3f, 0.0f, false},  {-6.0f, 0.3f, 0.0f, false},  {-6.0f, -0.7f, 0.0f, false},
+        {4.5f, -0.7f, 1.0f, false}, {4.5f, -0.7f, 1.0f, false},  {4.5f, 0.9f, 1.0f, true},
+        {-12.0f, 0.9f, 0.0f, true}, {-12.0f, 0.0f, 0.0f, false},
+    };
+    for (const Step& step : steps) {
+        if (step.reset_first) gain.reset();
+        const float args[] = {step.gain_db, step.pan, step.invert};
+        gain.control(args);
+        const Gains g = expected_gains(step.gain_db, step.pan, step.invert, 2);
+        EXPECT_EQ(gain.to_left, g.left) << step.gain_db << " " << step.pan;
+        EXPECT_EQ(gain.to_right, g.right) << step.gain_db << " " << step.pan;
+        EXPECT_EQ(gain.to_mono, g.mono) << step.gain_db << " " << step.pan;
+    }
+}
+
 TEST(Gain, FirstPeriodAfterPrepareHasNoGlide) {
     Gain gain;
     gain.prepare(48000.0f, 1);

@@ -1,7 +1,7 @@
 // Threads ask one graph for its tail at the same time, as `Graph::tail_for` allows, while
 // another thread moves the parameter the tail follows: every answer is the tail of a value the
 // parameter held. Run under ThreadSanitizer by the `tsan` preset (label `concurrency`), which
-// also sees that the kept answer is touched by one caller at a time.
+// also sees that the scratch slots are touched by one caller at a time.
 #include "loom/blocks/graph.hpp"
 
 #include "probe_block.hpp"
@@ -33,7 +33,7 @@ constexpr std::uint32_t SHORT_TAIL = 480;
 constexpr std::uint32_t LONG_TAIL = 960;
 
 // A graph of `slots` parameters p0, p1, ...: a probe whose tail follows the last one. With
-// more slots than the stack holds, a caller that finds the kept answer in use copies the slots
+// more slots than the stack holds, a caller that finds the scratch slots in use copies them
 // to the heap.
 struct SlotCase {
     const char* name;

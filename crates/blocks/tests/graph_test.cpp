@@ -1458,7 +1458,7 @@ TEST_F(GraphRun, RingsAreSizedForTheHighestRateAtMost) {
     EXPECT_EQ(graph.latency_samples(), 7680u);
 }
 
-// No parameters and no modulators: no slots to compare when the kept answer is looked up.
+// No parameters and no modulators: no slots to copy when the tail is worked out.
 TEST_F(GraphRun, TailWithoutSlots) {
     Graph graph = build(R"~({"block":"delay","args":{"time_ms":100,"feedback":0}})~", Names{});
     prepare(graph, 1);

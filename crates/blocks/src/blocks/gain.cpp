@@ -57,6 +57,8 @@ void Gain::reset() noexcept {
     to_left = to_right = to_mono = 0.0f;
     started = false;
     seen = {NOT_SEEN, NOT_SEEN, NOT_SEEN};
+    seen_pan = NOT_SEEN;
+    pan_cos = pan_sin = 0.0f;
 }
 
 // g = 10^(gain_db / 20) = exp(gain_db × 0.11512925), negated when inverted. With exactly two
@@ -76,9 +78,15 @@ void Gain::control(std::span<const float> args) noexcept {
     float left = s;
     float right = s;
     if (channels == 2) {
-        const float theta = (args[1] + 1.0f) * 0.7853982f;
-        left = s * 1.4142135f * std::cos(theta);
-        right = s * 1.4142135f * std::sin(theta);
+        // The pan law's factors change only with the pan, not with every level change.
+        if (!(args[1] == seen_pan)) {
+            seen_pan = args[1];
+            const float theta = (args[1] + 1.0f) * 0.7853982f;
+            pan_cos = std::cos(theta);
+            pan_sin = std::sin(theta);
+        }
+        left = s * 1.4142135f * pan_cos;
+        right = s * 1.4142135f * pan_sin;
     }
     const float mono = s;
     if (!started) {

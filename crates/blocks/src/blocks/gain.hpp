@@ -40,6 +40,11 @@ public:
     // The arguments the targets were computed from: unchanged arguments give the same
     // targets, so the exponential and the pan law are skipped.
     std::array<float, 3> seen = {NOT_SEEN, NOT_SEEN, NOT_SEEN};
+    // The pan the pan law's cos θ and sin θ were computed from, so a level change alone
+    // skips them.
+    float seen_pan = NOT_SEEN;
+    float pan_cos = 0.0f;
+    float pan_sin = 0.0f;
 };
 
 } // namespace loom

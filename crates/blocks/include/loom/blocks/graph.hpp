@@ -61,10 +61,22 @@ struct Node;
 struct Branch;
 struct MixNode;
 
+// An argument bound to an expression: its position in the block's list, and the value slot
+// the expression reads when it is nothing but a parameter or modulator name (then read directly
+// instead of evaluated), else `NO_SLOT`.
+struct LiveArg {
+    static constexpr std::uint32_t NO_SLOT = UINT32_MAX;
+    std::uint32_t arg = 0;
+    std::uint32_t slot = NO_SLOT;
+};
+
 // A block and its bindings.
 struct BlockNode {
-    std::vector<Arg> args;                                       // one per ArgInfo, in the block's order
-    std::vector<float> values;                                   // the current period's argument values
+    std::vector<Arg> args; // one per ArgInfo, in the block's order
+    // The current period's argument values. Those of constants are made safe once, when the
+    // graph is built; those of `live` arguments are evaluated at every period start.
+    std::vector<float> values;
+    std::vector<LiveArg> live;                                   // the arguments bound to expressions, in order
     std::vector<std::pair<std::uint32_t, std::uint32_t>> meters; // (meter index, parameter index)
     std::unique_ptr<Block> block;
     const BlockInfo* info = nullptr;
@@ -147,12 +159,12 @@ public:
     std::uint32_t latency_samples() const noexcept;
 
     // [any-thread, never during prepare or process] Samples of output that may follow silence,
-    // for the parameters' current values. Sums along a chain stop at 0xFFFFFFFF. Wrappers ask
-    // after every buffer, so the answer is kept with the slot values, rate and tempo it came
-    // from and given again while they hold. Callers on several threads at once are safe: one
-    // of them takes the kept answer, the others do not wait for it but work theirs out alone,
-    // on the stack (or, with more than 256 value slots, in a heap buffer: the only case that
-    // allocates).
+    // for the parameters' current values. Sums along a chain stop at 0xFFFFFFFF. Worked out at
+    // every call (wrappers ask after every buffer): the bound arguments of every block,
+    // evaluated as at a period start, then each block's tail. Callers on several threads at
+    // once are safe: one of them uses the graph's scratch slots, the others do not wait for it
+    // but copy the slots to the stack (or, with more than 256 value slots, to a heap buffer:
+    // the only case that allocates).
     std::uint32_t tail_for(const ParamSet& params) const noexcept;
 
     // Read access for tools and tests.
@@ -177,22 +189,18 @@ private:
     float sample_rate = 48000.0f;
     float tempo = 120.0f;
 
-    // The kept tail and what it was worked out from, sized with the slots when the graph is
-    // built. It depends on nothing else (a block's tail is a function of its argument values
-    // and the rate), so `prepare` and `reset` leave it. Held by one `tail_for` at a time,
-    // through `in_use`; behind a pointer so that the graph moves while the flag stays put.
-    struct TailMemo {
-        std::vector<float> scratch; // the slots of the question being asked
-        std::vector<float> slots;   // the slots of the kept answer
-        float sample_rate = 0.0f;
-        float tempo = 0.0f;
-        std::uint32_t samples = 0;
-        bool valid = false;
+    // Where `tail_for` puts the slots of the question it is asked (the parameters' values and
+    // the modulators' last outputs), sized with the slots when the graph is built. Held by one
+    // caller at a time, through `in_use`; behind a pointer so that the graph moves while the
+    // flag stays put.
+    struct TailScratch {
+        std::vector<float> slots;
         std::atomic<bool> in_use{false};
     };
-    std::uint32_t tail_without_memo(const ParamSet& params) const noexcept;
+    std::uint32_t tail_with(std::span<float> slots, const ParamSet& params) const noexcept;
+    std::uint32_t tail_without_scratch(const ParamSet& params) const noexcept;
 
-    std::unique_ptr<TailMemo> tail_memo; // written by the const `tail_for`
+    std::unique_ptr<TailScratch> tail_scratch; // written by the const `tail_for`
 };
 
 } // namespace loom
