@@ -42,10 +42,10 @@ TEST(RoundHalfAway, IsTheLibraryRoundingBitForBit) {
     }
     // Zero and the smallest numbers, the largest fractions below a half, the start of the range
     // where every float is whole, the largest floats, infinities and NaN.
-    for (const float v : {0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
-                          0.49999997f, 0.5f, 1.4999999f, 4194303.5f, 8388607.5f, 8388608.0f, 16777216.0f,
-                          std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
-                          std::numeric_limits<float>::quiet_NaN()})
+    for (const float v :
+         {0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(), 0.49999997f, 0.5f,
+          1.4999999f, 4194303.5f, 8388607.5f, 8388608.0f, 16777216.0f, std::numeric_limits<float>::max(),
+          std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
         around(v, 4, same);
     EXPECT_GT(checked, 500000u);
 }
@@ -53,7 +53,8 @@ TEST(RoundHalfAway, IsTheLibraryRoundingBitForBit) {
 TEST(SafeValue, NaNRangeAndChoices) {
     constexpr std::string_view NAMES[] = {"a", "b", "c", "d"};
     const loom::ArgInfo number{.name = "n", .unit = "", .doc = "", .min = -2.0f, .max = 2.0f, .default_value = 0.5f};
-    const loom::ArgInfo choice{.name = "c", .unit = "", .choices = NAMES, .doc = "", .min = 0.0f, .max = 3.0f, .default_value = 1.0f};
+    const loom::ArgInfo choice{
+        .name = "c", .unit = "", .choices = NAMES, .doc = "", .min = 0.0f, .max = 3.0f, .default_value = 1.0f};
     struct Row {
         const loom::ArgInfo& info;
         float in, out;
