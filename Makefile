@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 # building and catches a crash near the corpus; `make fuzz` is the long search.
 TEST_FUZZ_SECONDS ?= 5
 
-.PHONY: deps build test bench fuzz run install format clean
+.PHONY: deps build test bench fuzz run install format check-format clean
 
 deps:
 	@scripts/install-deps build
@@ -16,9 +16,8 @@ build: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-test: build
+test: check-format build
 	@scripts/install-deps test
-	scripts/format --check
 	ctest --preset release -j $(JOBS)
 	cmake --preset asan-ubsan
 	cmake --build --preset asan-ubsan -j $(JOBS)
@@ -53,10 +52,15 @@ install: build
 	rm -rf $(HOME)/.lv2/kiln.lv2
 	cp -R build/kiln.lv2 $(HOME)/.lv2/
 
-# Rewrites every C and C++ source as .clang-format says; make test fails on a file that differs.
+# Rewrites every C and C++ source as .clang-format says; make test fails on a file that differs,
+# before it builds anything.
 format:
 	@scripts/install-deps format
 	scripts/format
+
+check-format:
+	@scripts/install-deps format
+	scripts/format --check
 
 clean:
 	rm -rf build build-debug build-asan build-tsan build-fuzz
