@@ -4,7 +4,7 @@
 #include "kiln/kiln.hpp"
 
 #include "fake_host.hpp"
-#include "au_setup.hpp"
+#include "au_unit.hpp"
 #include "noise.hpp"
 #include "loom/au/sdk.hpp"
 #include "loom/core/state.hpp"
@@ -24,76 +24,19 @@ namespace {
 
 namespace lc = loom::clap;
 
-constexpr AudioComponentDescription KILN_DESCRIPTION = {.componentType = 0x61756678,         // 'aufx'
-                                                        .componentSubType = 0x4B696C6E,      // 'Kiln'
-                                                        .componentManufacturer = 0x56656C6C, // 'Vell'
-                                                        .componentFlags = 0,
-                                                        .componentFlagsMask = 0};
+constexpr std::uint32_t KILN_SUBTYPE = 0x4B696C6E; // 'Kiln'
+const AudioComponentDescription KILN_DESCRIPTION = kiln::test::effect_description(KILN_SUBTYPE);
 
 using kiln::test::noise;
+using kiln::test::Unit;
 
 // The factory of libkiln_au.so, loaded once and kept, registered with the stand-in.
-AudioComponent kiln_component() {
-    static const AudioComponent component = [] {
-        void* module = dlopen(KILN_AU_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) return AudioComponent{};
-        auto* factory = reinterpret_cast<AudioComponentFactoryFunction>(dlsym(module, "KilnFactory"));
-        if (factory == nullptr) return AudioComponent{};
-        return AudioComponentRegister(&KILN_DESCRIPTION, nullptr, 256, factory);
-    }();
-    return component;
-}
+AudioComponent kiln_component() { return kiln::test::register_module(KILN_AU_PATH, "KilnFactory", KILN_SUBTYPE); }
 
-// The input a render callback hands to the unit.
-struct Source {
-    const std::vector<std::vector<float>>* channels = nullptr;
-
-    static OSStatus render(void* ref_con, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
-                           AudioBufferList* data) {
-        const Source& source = *static_cast<const Source*>(ref_con);
-        for (UInt32 k = 0; k < data->mNumberBuffers; ++k)
-            std::memcpy(data->mBuffers[k].mData, (*source.channels)[k].data(), frames * sizeof(float));
-        return noErr;
-    }
-};
-
-// A Kiln unit from the module, opened through the stand-in, with its input from `source`.
-class KilnUnit {
-public:
-    explicit KilnUnit(std::uint32_t channels, std::uint32_t max_frames = 1156) {
-        const AudioComponent component = kiln_component();
-        EXPECT_NE(component, nullptr);
-        EXPECT_EQ(AudioComponentInstanceNew(component, &unit), noErr);
-        const AURenderCallbackStruct callback = {.inputProc = Source::render, .inputProcRefCon = &source};
-        EXPECT_EQ(kiln::test::configure_unit(unit, channels, 44100.0, max_frames, callback), noErr);
-        EXPECT_EQ(AudioUnitInitialize(unit), noErr);
-    }
-    ~KilnUnit() { AudioComponentInstanceDispose(unit); }
-    KilnUnit(const KilnUnit&) = delete;
-    KilnUnit& operator=(const KilnUnit&) = delete;
-
-    // Renders `input` into new output buffers.
-    std::vector<std::vector<float>> render(const std::vector<std::vector<float>>& input) {
-        source.channels = &input;
-        const auto frames = static_cast<UInt32>(input.front().size());
-        std::vector<std::vector<float>> out(input.size(), std::vector<float>(frames, 99.0f));
-        std::vector<std::uint8_t> storage(offsetof(AudioBufferList, mBuffers) + input.size() * sizeof(AudioBuffer));
-        auto* list = reinterpret_cast<AudioBufferList*>(storage.data());
-        list->mNumberBuffers = static_cast<UInt32>(input.size());
-        for (std::size_t k = 0; k < input.size(); ++k)
-            list->mBuffers[k] = AudioBuffer{.mNumberChannels = 1, .mDataByteSize = frames * 4, .mData = out[k].data()};
-        AudioTimeStamp stamp = {};
-        stamp.mSampleTime = sample_time;
-        stamp.mFlags = kAudioTimeStampSampleTimeValid;
-        sample_time += frames;
-        AudioUnitRenderActionFlags flags = 0;
-        EXPECT_EQ(AudioUnitRender(unit, &flags, &stamp, 0, frames, list), noErr);
-        return out;
-    }
-
-    AudioUnit unit = nullptr;
-    Source source;
-    double sample_time = 0.0;
+// A Kiln unit from the module, opened through the stand-in, with its input from its `source`.
+struct KilnUnit : Unit {
+    explicit KilnUnit(std::uint32_t channels, std::uint32_t max_frames = 1156)
+        : Unit(kiln_component(), channels, max_frames) {}
 };
 
 // What a component manager does: the factory, then the interface's Open, Lookup and Close.

@@ -4,7 +4,7 @@
 // allocate nothing, hostile audio leaves no trace, and each module unloads without a trace.
 #include "plugins.hpp"
 
-#include "au_setup.hpp"
+#include "au_unit.hpp"
 #include "fake_host.hpp"
 #include "noise.hpp"
 #include "loom/au/sdk.hpp"
@@ -46,80 +46,20 @@ using Signal = std::vector<std::vector<float>>;
 
 using kiln::test::noise;
 
-AudioComponentDescription description_of(const PluginRow& row) {
-    return {.componentType = 0x61756678, // 'aufx'
-            .componentSubType = row.subtype,
-            .componentManufacturer = 0x56656C6C, // 'Vell'
-            .componentFlags = 0,
-            .componentFlagsMask = 0};
-}
+AudioComponentDescription description_of(const PluginRow& row) { return kiln::test::effect_description(row.subtype); }
 
-// The Audio Unit module's factory, loaded once and kept, registered with the stand-in.
+// The row's Audio Unit module, registered with the stand-in once.
 AudioComponent component_of(const PluginRow& row) {
-    static std::map<std::string, AudioComponent> components;
-    auto [at, added] = components.try_emplace(row.au_path, nullptr);
-    if (added) {
-        void* module = dlopen(row.au_path, RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) return nullptr;
-        auto* factory = reinterpret_cast<AudioComponentFactoryFunction>(dlsym(module, row.factory));
-        if (factory == nullptr) return nullptr;
-        const AudioComponentDescription description = description_of(row);
-        at->second = AudioComponentRegister(&description, nullptr, 256, factory);
-    }
-    return at->second;
+    return kiln::test::register_module(row.au_path, row.factory, row.subtype);
 }
 
-// The input a render callback hands to the unit.
-struct Source {
-    const Signal* channels = nullptr;
-
-    static OSStatus render(void* ref_con, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
-                           AudioBufferList* data) {
-        const Source& source = *static_cast<const Source*>(ref_con);
-        for (UInt32 k = 0; k < data->mNumberBuffers; ++k)
-            std::memcpy(data->mBuffers[k].mData, (*source.channels)[k].data(), frames * sizeof(float));
-        return noErr;
-    }
-};
+using kiln::test::Source;
 
 // A unit of the row's module, opened through the stand-in at 44100 Hz and initialized, with its
-// input from `source`.
-class Unit {
-public:
-    Unit(const PluginRow& row, std::uint32_t channels, std::uint32_t max_frames = 1156) {
-        const AudioComponent component = component_of(row);
-        EXPECT_NE(component, nullptr);
-        EXPECT_EQ(AudioComponentInstanceNew(component, &unit), noErr);
-        const AURenderCallbackStruct callback = {.inputProc = Source::render, .inputProcRefCon = &source};
-        EXPECT_EQ(kiln::test::configure_unit(unit, channels, 44100.0, max_frames, callback), noErr);
-        EXPECT_EQ(AudioUnitInitialize(unit), noErr);
-    }
-    ~Unit() { AudioComponentInstanceDispose(unit); }
-    Unit(const Unit&) = delete;
-    Unit& operator=(const Unit&) = delete;
-
-    // Renders `input` into new output buffers.
-    Signal render(const Signal& input) {
-        source.channels = &input;
-        const auto frames = static_cast<UInt32>(input.front().size());
-        Signal out(input.size(), std::vector<float>(frames, 99.0f));
-        std::vector<std::uint8_t> storage(offsetof(AudioBufferList, mBuffers) + input.size() * sizeof(AudioBuffer));
-        auto* list = reinterpret_cast<AudioBufferList*>(storage.data());
-        list->mNumberBuffers = static_cast<UInt32>(input.size());
-        for (std::size_t k = 0; k < input.size(); ++k)
-            list->mBuffers[k] = AudioBuffer{.mNumberChannels = 1, .mDataByteSize = frames * 4, .mData = out[k].data()};
-        AudioTimeStamp stamp = {};
-        stamp.mSampleTime = sample_time;
-        stamp.mFlags = kAudioTimeStampSampleTimeValid;
-        sample_time += frames;
-        AudioUnitRenderActionFlags flags = 0;
-        EXPECT_EQ(AudioUnitRender(unit, &flags, &stamp, 0, frames, list), noErr);
-        return out;
-    }
-
-    AudioUnit unit = nullptr;
-    Source source;
-    double sample_time = 0.0;
+// input from its `source`.
+struct Unit : kiln::test::Unit {
+    Unit(const PluginRow& row, std::uint32_t channels, std::uint32_t max_frames = 1156)
+        : kiln::test::Unit(component_of(row), channels, max_frames) {}
 };
 
 std::string id_of(const PluginRow& row) { return std::string(row.identity->id); }
