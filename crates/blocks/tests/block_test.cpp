@@ -99,6 +99,8 @@ const PeriodCase PERIOD_CASES[] = {
     {"gain", {0.0f, -0.3f, 0.0f}, {-12.0f, 0.8f, 1.0f}},
     {"shaper", {0.0f, 6.0f, 0.2f, -3.0f}, {0.0f, 18.0f, 0.2f, 2.0f}},
     {"shaper_tube", {4.0f, -6.0f, -0.4f, 0.0f}, {4.0f, 30.0f, -0.4f, -20.0f}},
+    // At 1x (the default `oversample`) with the antiderivative.
+    {"shaper_adaa", {1.0f, 6.0f, 0.2f, -3.0f, 0.0f, 1.0f}, {1.0f, 18.0f, 0.2f, 2.0f, 0.0f, 1.0f}},
     {"onepole", {0.0f, 500.0f}, {1.0f, 9000.0f}},
 };
 
@@ -248,6 +250,9 @@ struct EveryCase {
 const EveryCase EVERY_CASES[] = {
     {"Gain", "gain", {-6.0f, 0.3f, 1.0f}},
     {"Shaper", "shaper", {4.0f, 12.0f, 0.3f, -3.0f}},
+    {"ShaperAdaa", "shaper", {3.0f, 12.0f, 0.3f, -3.0f, 0.0f, 1.0f}},
+    {"Shaper2x", "shaper", {0.0f, 24.0f, 0.1f, 0.0f, 1.0f, 0.0f}},
+    {"Shaper8xAdaa", "shaper", {1.0f, 24.0f, 0.3f, -3.0f, 3.0f, 1.0f}},
     {"OnePole", "onepole", {1.0f, 800.0f}},
     // Four Butterworth sections.
     {"Filter", "filter", {0.0f, 2000.0f, 0.707f, 0.0f, 3.0f}},

@@ -76,8 +76,9 @@ const ExpectedBlock CATALOGUE[] = {
      }},
     {"shaper",
      "Pushes the signal through a curve. Drive sets how hard, and every curve adds harmonics. Bias moves the "
-     "signal off centre before the curve, which adds even harmonics. It does not oversample yet, so very high "
-     "drive can alias. Follow it with a low-pass to tame the top.",
+     "signal off centre before the curve, which adds even harmonics. Harmonics above half the sample rate fold "
+     "back as inharmonic aliases, loudest at high drive: oversample and antialias keep them down. Follow it with "
+     "a low-pass to tame the top.",
      {},
      {
          {"curve", "", {"tanh", "hard", "softclip", "fold", "tube"},
@@ -89,6 +90,17 @@ const ExpectedBlock CATALOGUE[] = {
           "Moves the signal off centre before the curve. The constant this adds is removed after.",
           -1.0f, 1.0f, 0.0f, false},
          {"output_db", "dB", {}, "Gain after the curve.", -48.0f, 24.0f, 0.0f, false},
+         {"oversample", "", {"1x", "2x", "4x", "8x", "16x"},
+          "Runs the curve at this many times the sample rate, between linear-phase filters that keep everything up "
+          "to 20 kHz flat, so the harmonics it makes above half the sample rate are filtered out instead of folding "
+          "back. Each step costs more and aliases less: 8x keeps the aliases of tanh at 24 dB of drive about 90 dB "
+          "down. Above 1x it adds a few samples of latency, which the plugin reports to the host.",
+          0.0f, 4.0f, 0.0f, true},
+         {"antialias", "", {"off", "adaa"},
+          "adaa averages the curve between successive samples through its antiderivative, which lowers the aliases "
+          "at any oversampling. It delays the signal by half a sample and softens the very top of the band "
+          "slightly, as a two-sample average does.",
+          0.0f, 1.0f, 0.0f, false},
      }},
     {"dynamics",
      "A dynamics processor. As a compressor or limiter it turns down what rises above the threshold. As a gate or "
@@ -270,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(All, CatalogueEntry, ::testing::ValuesIn(CATALOGUE), lo
 TEST(Catalogue, ListsTheNineBlocksInOrder) {
     const std::string_view names[] = {"gain",  "filter",  "onepole", "shaper",     "dynamics",
                                       "delay", "tremolo", "stereo",  "harmonic_eq"};
-    const std::size_t counts[] = {3, 5, 2, 4, 13, 7, 4, 4, 17};
+    const std::size_t counts[] = {3, 5, 2, 6, 13, 7, 4, 4, 17};
     ASSERT_EQ(loom::ALL.size(), 9u);
     for (std::size_t i = 0; i < 9; ++i) {
         ASSERT_NE(loom::ALL[i], nullptr);
@@ -280,7 +292,7 @@ TEST(Catalogue, ListsTheNineBlocksInOrder) {
     }
 }
 
-TEST(Catalogue, OnlyLookaheadAndMaxAreFixedAndOnlyGainReductionIsAMeter) {
+TEST(Catalogue, OnlyOversampleLookaheadAndMaxAreFixedAndOnlyGainReductionIsAMeter) {
     std::vector<std::string_view> fixed;
     std::vector<std::string_view> meters;
     for (const BlockInfo* info : loom::ALL) {
@@ -288,7 +300,7 @@ TEST(Catalogue, OnlyLookaheadAndMaxAreFixedAndOnlyGainReductionIsAMeter) {
             if (arg.fixed) fixed.push_back(arg.name);
         for (std::string_view meter : info->meters) meters.push_back(meter);
     }
-    EXPECT_EQ(fixed, (std::vector<std::string_view>{"lookahead_ms", "max_ms"}));
+    EXPECT_EQ(fixed, (std::vector<std::string_view>{"oversample", "lookahead_ms", "max_ms"}));
     EXPECT_EQ(meters, (std::vector<std::string_view>{"gain_reduction_db"}));
 }
 

@@ -2,7 +2,10 @@
 
 #include "blocks/fast_tanh.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -11,6 +14,8 @@ namespace loom {
 namespace {
 
 constexpr std::string_view CURVES[] = {"tanh", "hard", "softclip", "fold", "tube"};
+constexpr std::string_view FACTORS[] = {"1x", "2x", "4x", "8x", "16x"};
+constexpr std::string_view ANTIALIAS[] = {"off", "adaa"};
 
 // clang-format off
 constexpr ArgInfo ARGS[] = {
@@ -22,6 +27,17 @@ constexpr ArgInfo ARGS[] = {
     {"bias", "", {}, "Moves the signal off centre before the curve. The constant this adds is removed after.",
      -1.0f, 1.0f, 0.0f, false},
     {"output_db", "dB", {}, "Gain after the curve.", -48.0f, 24.0f, 0.0f, false},
+    {"oversample", "", FACTORS,
+     "Runs the curve at this many times the sample rate, between linear-phase filters that keep everything up to "
+     "20 kHz flat, so the harmonics it makes above half the sample rate are filtered out instead of folding back. "
+     "Each step costs more and aliases less: 8x keeps the aliases of tanh at 24 dB of drive about 90 dB down. "
+     "Above 1x it adds a few samples of latency, which the plugin reports to the host.",
+     0.0f, 4.0f, 0.0f, true},
+    {"antialias", "", ANTIALIAS,
+     "adaa averages the curve between successive samples through its antiderivative, which lowers the aliases at "
+     "any oversampling. It delays the signal by half a sample and softens the very top of the band slightly, as a "
+     "two-sample average does.",
+     0.0f, 1.0f, 0.0f, false},
 };
 // clang-format on
 
@@ -29,9 +45,17 @@ constexpr ArgInfo ARGS[] = {
 
 // 0, tanh: tanh(x), within 2 ulp of the correctly rounded value (fast_tanh.hpp). Applied to
 // a whole frame at once, through the widest vector unit the processor has.
+//
+// Each curve also has its antiderivative F, 0 at 0, in 64 bits (`area`); written so that no
+// large terms cancel.
 struct Tanh {
     static constexpr bool IN_PLACE = true;
     static float at(float x) noexcept { return tanh_of(x); }
+    // log cosh x = |x| + log(1 + e^(−2|x|)) − log 2.
+    static double area(double x) noexcept {
+        const double a = std::fabs(x);
+        return a + std::log1p(std::exp(-2.0 * a)) - 0.69314718055994531;
+    }
     static void in_place(float* x, std::size_t n) noexcept { tanh_in_place(x, n); }
 };
 
@@ -42,6 +66,11 @@ struct Hard {
         if (x > 1.0f) return 1.0f;
         return x;
     }
+    // x²/2 within −1..1; |x| − 1/2 beyond.
+    static double area(double x) noexcept {
+        const double a = std::fabs(x);
+        return a <= 1.0 ? 0.5 * x * x : a - 0.5;
+    }
 };
 
 // 2, softclip: 1.5·(x − x³/3) within −1..1, meeting ±1 with zero slope at x = ±1; ±1 beyond.
@@ -51,11 +80,23 @@ struct SoftClip {
         if (x <= -1.0f) return -1.0f;
         return 1.5f * (x + (x * (x * x)) / -3.0f);
     }
+    // 3x²/4 − x⁴/8 within −1..1 (5/8 at ±1); |x| − 3/8 beyond.
+    static double area(double x) noexcept {
+        const double a = std::fabs(x);
+        const double z = x * x;
+        return a < 1.0 ? 0.75 * z - 0.125 * z * z : a - 0.375;
+    }
 };
 
 // 3, fold: sin(x·π/2); inputs beyond ±1 fold back toward the centre.
 struct Fold {
     static float at(float x) noexcept { return std::sin(x * 1.5707964f); }
+    // (1 − cos(cx)) / c = 2 sin²(cx/2) / c, with c the 32-bit π/2 the curve uses.
+    static double area(double x) noexcept {
+        constexpr double C = static_cast<double>(1.5707964f);
+        const double s = std::sin(0.5 * C * x);
+        return 2.0 * s * s / C;
+    }
 };
 
 // 4, tube: 1 − e^(−x) for x ≥ 0 (levels off at 1) and (1 − e^(1.25x))·(−0.8) below 0 (bends
@@ -64,6 +105,11 @@ struct Tube {
     static float at(float x) noexcept {
         if (x >= 0.0f) return 1.0f - std::exp(-x);
         return (1.0f - std::exp(1.25f * x)) * -0.8f;
+    }
+    // x + (e^(−x) − 1) from 0 up; −0.8x + 0.64 (e^(1.25x) − 1) below 0.
+    static double area(double x) noexcept {
+        if (x >= 0.0) return x + std::expm1(-x);
+        return -0.8 * x + 0.64 * std::expm1(1.25 * x);
     }
 };
 
@@ -122,7 +168,95 @@ std::uint32_t curve_index(float value) noexcept {
     return static_cast<std::uint32_t>(value);
 }
 
+// The glide rule at the high rate: sample i of a run that starts at period position `start`
+// (in samples of the high rate, `factor` of them per base sample) is (start + i + 1) / (32 ×
+// factor) of the way, so the glide ends on the period's last sample as at the base rate, and
+// at 1x it is exactly `glide`.
+inline float glide_at(float from, float to, std::uint32_t position, float period) noexcept {
+    return from + (to - from) * (static_cast<float>(static_cast<std::int32_t>(position + 1)) / period);
+}
+
+// The curve averaged between the previous input p and x: (F(x) − F(p)) / (x − p), or the
+// curve at the midpoint when they are closer than `Shaper::CLOSE`; x and F(x) become the
+// previous input and its antiderivative.
+template <class Curve>
+inline float averaged(float x, float& p, double& p_area) noexcept {
+    const double area = Curve::area(static_cast<double>(x));
+    const double dx = static_cast<double>(x) - static_cast<double>(p);
+    const float y =
+        std::fabs(dx) > Shaper::CLOSE ? static_cast<float>((area - p_area) / dx) : Curve::at((x + p) * 0.5f);
+    p = x;
+    p_area = area;
+    return y;
+}
+
+// sample = o × (curve(bias + sample × d) − offset) over `n` samples at `factor` times the
+// rate, starting at position `start` of the period (in high-rate samples), with the curve
+// averaged through its antiderivative when `Antialias`.
+template <class Curve, bool Antialias>
+void shape_run(const Shaper& s, float* x, std::size_t n, std::uint32_t start, std::uint32_t factor, float& p,
+               double& p_area) noexcept {
+    const float bias = s.bias;
+    const float offset = s.offset;
+    const float period = static_cast<float>(FRAME_SIZE * factor);
+    const float drive_from = s.drive_from, drive_to = s.drive_to;
+    const float output_from = s.output_from, output_to = s.output_to;
+    if constexpr (Antialias) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto position = start + static_cast<std::uint32_t>(i);
+            const float d = glide_at(drive_from, drive_to, position, period);
+            const float o = glide_at(output_from, output_to, position, period);
+            x[i] = o * (averaged<Curve>(bias + x[i] * d, p, p_area) - offset);
+        }
+    } else if constexpr (requires { Curve::IN_PLACE; }) {
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = bias + x[i] * glide_at(drive_from, drive_to, start + static_cast<std::uint32_t>(i), period);
+        Curve::in_place(x, n);
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = glide_at(output_from, output_to, start + static_cast<std::uint32_t>(i), period) * (x[i] - offset);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto position = start + static_cast<std::uint32_t>(i);
+            const float d = glide_at(drive_from, drive_to, position, period);
+            const float o = glide_at(output_from, output_to, position, period);
+            x[i] = o * (Curve::at(bias + x[i] * d) - offset);
+        }
+    }
+}
+
+template <bool Antialias>
+void shape_any(const Shaper& s, float* x, std::size_t n, std::uint32_t start, std::uint32_t factor, float& p,
+               double& p_area) noexcept {
+    switch (s.curve) {
+    case 0: shape_run<Tanh, Antialias>(s, x, n, start, factor, p, p_area); break;
+    case 1: shape_run<Hard, Antialias>(s, x, n, start, factor, p, p_area); break;
+    case 2: shape_run<SoftClip, Antialias>(s, x, n, start, factor, p, p_area); break;
+    case 3: shape_run<Fold, Antialias>(s, x, n, start, factor, p, p_area); break;
+    default: shape_run<Tube, Antialias>(s, x, n, start, factor, p, p_area); break;
+    }
+}
+
+// Every value finite: the exponent bits of none of them all set.
+bool all_finite(const float* v, std::size_t n) noexcept {
+    std::uint32_t bad = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t e = std::bit_cast<std::uint32_t>(v[i]) & 0x7f800000u;
+        bad |= static_cast<std::uint32_t>(e == 0x7f800000u);
+    }
+    return bad == 0;
+}
+
 } // namespace
+
+double shape_area(std::uint32_t curve, double x) noexcept {
+    switch (curve) {
+    case 0: return Tanh::area(x);
+    case 1: return Hard::area(x);
+    case 2: return SoftClip::area(x);
+    case 3: return Fold::area(x);
+    default: return Tube::area(x);
+    }
+}
 
 float shape(std::uint32_t curve, float x) noexcept {
     switch (curve) {
@@ -137,8 +271,9 @@ float shape(std::uint32_t curve, float x) noexcept {
 const BlockInfo Shaper::INFO = {
     "shaper",
     "Pushes the signal through a curve. Drive sets how hard, and every curve adds harmonics. Bias moves the signal "
-    "off centre before the curve, which adds even harmonics. It does not oversample yet, so very high drive can "
-    "alias. Follow it with a low-pass to tame the top.",
+    "off centre before the curve, which adds even harmonics. Harmonics above half the sample rate fold back as "
+    "inharmonic aliases, loudest at high drive: oversample and antialias keep them down. Follow it with a low-pass "
+    "to tame the top.",
     ARGS,
     {},
     &Shaper::make,
@@ -146,9 +281,49 @@ const BlockInfo Shaper::INFO = {
 
 std::unique_ptr<Block> Shaper::make() { return std::make_unique<Shaper>(); }
 
+void Shaper::configure(std::span<const float> args) noexcept {
+    stages = args.size() > 4 && args[4] >= 0.5f ? std::min(static_cast<std::uint32_t>(args[4] + 0.5f), 4u) : 0u;
+    delay = stages_latency(48000.0, stages, ATTENUATION_DB, &padding);
+}
+
+// Per channel and stage k (from the base rate up), with n = 32 × 2^k samples coming in: the
+// up history (2m − 1 kept, n + 8 of room), the down stage's odd history (the same) and even
+// history (m − 1 kept, n of room); then the padding delay (its samples and a high-rate frame).
 void Shaper::prepare(float sample_rate, std::uint32_t channel_count) noexcept {
-    static_cast<void>(sample_rate);
-    static_cast<void>(channel_count);
+    previous.assign(channel_count, 0.0f);
+    previous_area.assign(channel_count, 0.0);
+    filters.clear();
+    at.clear();
+    memory.clear();
+    scratch.clear();
+    stride = 0;
+    if (stages > 0) {
+        const double rate = static_cast<double>(sample_rate);
+        filters = design_stages(rate, stages, ATTENUATION_DB);
+        delay = stages_latency(rate, stages, ATTENUATION_DB, &padding);
+        std::size_t size = 0;
+        for (std::uint32_t k = 0; k < stages; ++k) {
+            const std::size_t m = filters[k].half();
+            const std::size_t n = std::size_t{FRAME_SIZE} << k;
+            Layout layout;
+            layout.up = size;
+            size += 2 * m - 1 + n + 8;
+            layout.odd = size;
+            size += 2 * m - 1 + n + 8;
+            layout.even = size;
+            size += m - 1 + n;
+            at.push_back(layout);
+        }
+        pad_at = size;
+        size += padding + (std::size_t{FRAME_SIZE} << stages);
+        stride = (size + 15) / 16 * 16;
+        memory.assign(stride * channel_count, 0.0f);
+        const std::size_t high = std::size_t{FRAME_SIZE} << stages;
+        scratch.assign(2 * (high + 16) + high / 2 + 16, 0.0f);
+    } else {
+        delay = 0;
+        padding = 0;
+    }
     reset();
 }
 
@@ -160,13 +335,35 @@ void Shaper::reset() noexcept {
     offset = 0.0f;
     started = false;
     seen_drive_db = seen_output_db = NOT_SEEN;
+    antialias = false;
+    bias_area = 0.0;
+    std::fill(memory.begin(), memory.end(), 0.0f);
+    std::fill(previous.begin(), previous.end(), 0.0f);
+    std::fill(previous_area.begin(), previous_area.end(), 0.0);
 }
 
+// Switching the antialiasing on, and the first `control` after `prepare`, starts every channel
+// from rest (its previous curve input at the bias); a new curve takes the antiderivative of
+// the previous inputs anew.
 void Shaper::control(std::span<const float> args) noexcept {
     require_args(args, 4, "shaper: control needs 4 argument values");
+    const std::uint32_t old_curve = curve;
+    const bool was_antialiased = antialias;
+    const bool was_started = started;
     curve = curve_index(args[0]);
     bias = args[2];
     offset = shape(curve, bias);
+    antialias = args.size() > 5 && args[5] >= 0.5f;
+    if (antialias) {
+        bias_area = shape_area(curve, static_cast<double>(bias));
+        if (!was_started || !was_antialiased) {
+            std::fill(previous.begin(), previous.end(), bias);
+            std::fill(previous_area.begin(), previous_area.end(), bias_area);
+        } else if (curve != old_curve) {
+            for (std::size_t c = 0; c < previous.size(); ++c)
+                previous_area[c] = shape_area(curve, static_cast<double>(previous[c]));
+        }
+    }
     const bool same = started && args[1] == seen_drive_db && args[3] == seen_output_db;
     const float drive = same ? drive_to : std::exp(args[1] * 0.11512925f);
     const float output = same ? output_to : std::exp(args[3] * 0.11512925f);
@@ -186,12 +383,71 @@ void Shaper::control(std::span<const float> args) noexcept {
 
 void Shaper::process(Frame& frame, std::uint32_t period_offset) noexcept {
     if (frame.channel_count() == 0 || frame.len == 0) return;
-    switch (curve) {
-    case 0: shape_frame<Tanh>(*this, frame, period_offset); break;
-    case 1: shape_frame<Hard>(*this, frame, period_offset); break;
-    case 2: shape_frame<SoftClip>(*this, frame, period_offset); break;
-    case 3: shape_frame<Fold>(*this, frame, period_offset); break;
-    default: shape_frame<Tube>(*this, frame, period_offset); break;
+    if (stages == 0 && !antialias) {
+        switch (curve) {
+        case 0: shape_frame<Tanh>(*this, frame, period_offset); break;
+        case 1: shape_frame<Hard>(*this, frame, period_offset); break;
+        case 2: shape_frame<SoftClip>(*this, frame, period_offset); break;
+        case 3: shape_frame<Fold>(*this, frame, period_offset); break;
+        default: shape_frame<Tube>(*this, frame, period_offset); break;
+        }
+        return;
+    }
+    // Up through the stages, the curve at the high rate, the padding delay, down again; then
+    // the channel's memory is checked (memory.hpp): when any of it is not finite, the channel
+    // starts again from rest.
+    const std::size_t n = frame.len;
+    const std::uint32_t factor = 1u << stages;
+    const std::size_t high_n = n * factor;
+    const std::uint32_t start = period_offset * factor;
+    const std::size_t channel_count = std::min(frame.channel_count(), previous.size());
+    const std::size_t high = std::size_t{FRAME_SIZE} << stages;
+    for (std::size_t c = 0; c < channel_count; ++c) {
+        float* samples = frame.channel(c).data();
+        if (stages == 0) {
+            shape_any<true>(*this, samples, n, start, 1, previous[c], previous_area[c]);
+        } else {
+            float* const mem = memory.data() + c * stride;
+            float* a = scratch.data();
+            float* b = a + high + 16;
+            float* odd = b + high + 16;
+            std::memcpy(a, samples, n * sizeof(float));
+            std::size_t len = n;
+            for (std::uint32_t k = 0; k < stages; ++k) {
+                half_band_up(filters[k], mem + at[k].up, a, len, b, odd);
+                len *= 2;
+                std::swap(a, b);
+            }
+            if (antialias)
+                shape_any<true>(*this, a, high_n, start, factor, previous[c], previous_area[c]);
+            else
+                shape_any<false>(*this, a, high_n, start, factor, previous[c], previous_area[c]);
+            if (padding > 0) {
+                float* ring = mem + pad_at;
+                std::memcpy(ring + padding, a, high_n * sizeof(float));
+                std::memcpy(a, ring, high_n * sizeof(float));
+                std::memmove(ring, ring + high_n, padding * sizeof(float));
+            }
+            for (std::uint32_t k = stages; k-- > 0;) {
+                len /= 2;
+                half_band_down(filters[k], mem + at[k].odd, mem + at[k].even, a, len, b);
+                std::swap(a, b);
+            }
+            std::memcpy(samples, a, n * sizeof(float));
+        }
+        bool finite = std::isfinite(previous[c]) && std::isfinite(previous_area[c]);
+        float* const mem = memory.data() + c * stride;
+        for (std::uint32_t k = 0; k < stages && finite; ++k) {
+            const std::size_t m = filters[k].half();
+            finite = all_finite(mem + at[k].up, 2 * m - 1) && all_finite(mem + at[k].odd, 2 * m - 1) &&
+                     all_finite(mem + at[k].even, m - 1);
+        }
+        if (finite && padding > 0) finite = all_finite(mem + pad_at, padding);
+        if (!finite) {
+            if (stages > 0) std::fill(mem, mem + stride, 0.0f);
+            previous[c] = bias;
+            previous_area[c] = bias_area;
+        }
     }
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // The shaper block: drive, bias, one of five curves, removal of the bias's constant, output
-// gain. Drive and output glide across the control period; it does not oversample.
+// gain. Drive and output glide across the control period. Against aliasing it can run the
+// curve at 2 to 16 times the rate, between linear-phase half-band filters (half_band.hpp), and
+// average the curve between successive samples through its antiderivative.
 
+#include "blocks/half_band.hpp"
 #include "loom/blocks/block.hpp"
 
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace loom {
 
@@ -19,12 +23,25 @@ public:
     // [build] A shaper with every field 0, not started.
     static std::unique_ptr<Block> make();
 
-    // `reset`; neither the rate nor the channel count is kept.
+    // The attenuation every half-band stage is designed for, in its stopband.
+    static constexpr double ATTENUATION_DB = 115.0;
+    // Successive curve inputs closer than this are averaged through the curve at their
+    // midpoint: the difference quotient of the antiderivative would lose its precision.
+    static constexpr double CLOSE = 1e-5;
+
+    // Keeps `oversample` (the fifth value, when there is one) and works out the latency at
+    // 48 kHz, the rate before the first `prepare`.
+    void configure(std::span<const float> args) noexcept override;
+    // Above 1x designs the filters for the rate and sizes every channel's filter memory
+    // (allocates); then `reset`.
     void prepare(float sample_rate, std::uint32_t channel_count) noexcept override;
-    // args: `curve`, `drive_db`, `bias`, `output_db`.
+    // args: `curve`, `drive_db`, `bias`, `output_db`, and `antialias` (the sixth, when there
+    // is one; `oversample` is fixed and ignored here).
     void control(std::span<const float> args) noexcept override;
     void process(Frame& frame, std::uint32_t period_offset) noexcept override;
-    // Zeroes every field and the glide. The block has no audio memory.
+    // Samples at the prepared rate by which the filters delay the signal; 0 at 1x.
+    std::uint32_t latency() const noexcept override { return delay; }
+    // Zeroes every field, the glide and every channel's filter and antiderivative memory.
     void reset() noexcept override;
 
     std::uint32_t curve = 0; // 0 tanh, 1 hard, 2 softclip, 3 fold, 4 (and above) tube
@@ -39,9 +56,31 @@ public:
     // the same targets, so the exponentials are skipped.
     float seen_drive_db = NOT_SEEN;
     float seen_output_db = NOT_SEEN;
+
+    std::uint32_t stages = 0;      // `oversample`: the rate is multiplied by 2^stages
+    bool antialias = false;        // `antialias` of the last `control` is "adaa"
+    std::uint32_t delay = 0;       // `latency`
+    std::uint32_t padding = 0;     // samples at the high rate that make `delay` a whole number
+    std::vector<HalfBand> filters; // one per stage, from the base rate up
+    // Every channel's filter memory, `stride` floats each: per stage the up history, the down
+    // stage's odd and even histories, then the padding delay (layout in `at`).
+    std::vector<float> memory;
+    std::size_t stride = 0;
+    struct Layout {
+        std::size_t up = 0, odd = 0, even = 0;
+    };
+    std::vector<Layout> at; // per stage
+    std::size_t pad_at = 0;
+    std::vector<float> scratch;        // two high-rate frames and the up stages' odd outputs
+    std::vector<float> previous;       // per channel: the last curve input, for the antiderivative
+    std::vector<double> previous_area; // per channel: the antiderivative there
+    double bias_area = 0.0;            // the antiderivative at `bias`, where a channel rests
 };
 
 // [any-thread] The curve `curve` (as in `Shaper::curve`) at `x`.
 float shape(std::uint32_t curve, float x) noexcept;
+
+// [any-thread] The antiderivative of the curve `curve` at `x` that is 0 at 0, in 64 bits.
+double shape_area(std::uint32_t curve, double x) noexcept;
 
 } // namespace loom
