@@ -23,9 +23,28 @@ double bessel_i0(double x) {
     return sum;
 }
 
-// Outputs computed together: one vector of eight floats (or two of four). Every output is
-// its own sum, taken over the taps in order, so the split of a frame does not change a bit.
-constexpr std::size_t BLOCK = 8;
+// Outputs computed together: eight vectors of four floats, eight independent sums in flight
+// so that the processor is not left waiting on the latency of each addition. Every output is
+// its own sum, taken over the taps in order, so neither the instruction set nor the split of a
+// frame changes a bit.
+typedef float Vector __attribute__((vector_size(4 * sizeof(float)))); // every x86-64 and Arm64 has it
+constexpr std::size_t VECTORS = 8;
+static_assert(HALF_BAND_BLOCK == VECTORS * 4);
+
+inline Vector load(const float* p) noexcept {
+    Vector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Σ taps[k] × x[j + k] over k, in the order of k, for the outputs j = 0 .. 31, into `out`.
+inline void dot_block(const float* taps, std::size_t count, const float* x, float* out) noexcept {
+    std::array<Vector, VECTORS> acc;
+    for (std::size_t v = 0; v < VECTORS; ++v) acc[v] = taps[0] * load(x + 4 * v);
+    for (std::size_t k = 1; k < count; ++k)
+        for (std::size_t v = 0; v < VECTORS; ++v) acc[v] += taps[k] * load(x + k + 4 * v);
+    std::memcpy(out, acc.data(), sizeof acc);
+}
 
 } // namespace
 
@@ -141,15 +160,8 @@ void half_band_up(const HalfBand& filter, float* history, const float* in, std::
     const std::size_t taps_n = filter.odd.size();
     std::memcpy(history + kept, in, n * sizeof(float));
     // The odd outputs, eight at a time; the last block may run past n into the room left for it.
-    for (std::size_t j0 = 0; j0 < n; j0 += BLOCK) {
-        std::array<float, BLOCK> acc;
-        for (std::size_t i = 0; i < BLOCK; ++i) acc[i] = taps[0] * history[j0 + i];
-        for (std::size_t k = 1; k < taps_n; ++k) {
-            const float c = taps[k];
-            const float* x = history + j0 + k;
-            for (std::size_t i = 0; i < BLOCK; ++i) acc[i] += c * x[i];
-        }
-        std::memcpy(scratch + j0, acc.data(), sizeof acc);
+    for (std::size_t j0 = 0; j0 < n; j0 += HALF_BAND_BLOCK) {
+        dot_block(taps, taps_n, history + j0, scratch + j0);
     }
     // The even outputs are the inputs themselves, m samples late; the odd ones take twice the
     // taps (exactly: a doubling), since every other sample of the raised rate is a zero.
@@ -170,15 +182,10 @@ void half_band_down(const HalfBand& filter, float* odd_history, float* even_hist
         even_history[half - 1 + j] = in[2 * j];
         odd_history[kept + j] = in[2 * j + 1];
     }
-    for (std::size_t j0 = 0; j0 < n; j0 += BLOCK) {
-        std::array<float, BLOCK> acc;
-        for (std::size_t i = 0; i < BLOCK; ++i) acc[i] = taps[0] * odd_history[j0 + i];
-        for (std::size_t k = 1; k < taps_n; ++k) {
-            const float c = taps[k];
-            const float* x = odd_history + j0 + k;
-            for (std::size_t i = 0; i < BLOCK; ++i) acc[i] += c * x[i];
-        }
-        const std::size_t count = std::min(BLOCK, n - j0);
+    for (std::size_t j0 = 0; j0 < n; j0 += HALF_BAND_BLOCK) {
+        std::array<float, HALF_BAND_BLOCK> acc;
+        dot_block(taps, taps_n, odd_history + j0, acc.data());
+        const std::size_t count = std::min(HALF_BAND_BLOCK, n - j0);
         for (std::size_t i = 0; i < count; ++i) out[j0 + i] = acc[i] + 0.5f * even_history[j0 + i];
     }
     std::memmove(odd_history, odd_history + n, kept * sizeof(float));

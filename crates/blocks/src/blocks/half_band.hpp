@@ -58,14 +58,18 @@ std::uint32_t stages_latency(double rate, std::uint32_t stages, double attenuati
 // The passband edge of the first stage, in Hz, for a base rate of `rate` Hz.
 double first_pass_edge(double rate) noexcept;
 
+// The outputs a stage computes at once: the room its histories and scratch need past the
+// samples of a call.
+inline constexpr std::size_t HALF_BAND_BLOCK = 32;
+
 // [audio-thread] Doubles the rate of `n` samples from `in` into `out` (2n samples). `history`
-// holds the last 2m − 1 inputs before `in` followed by room for `n` + 8 more; `scratch` room for
-// `n` + 8 samples. The history moves on by `n`.
+// holds the last 2m − 1 inputs before `in` followed by room for `n` + `HALF_BAND_BLOCK` more;
+// `scratch` room for `n` + `HALF_BAND_BLOCK` samples. The history moves on by `n`.
 void half_band_up(const HalfBand& filter, float* history, const float* in, std::size_t n, float* out,
                   float* scratch) noexcept;
 
 // [audio-thread] Halves the rate of 2n samples from `in` into `out` (`n` samples). `odd_history`
-// holds the last 2m − 1 odd-numbered inputs followed by room for `n` + 8 more, `even_history`
+// holds the last 2m − 1 odd-numbered inputs followed by room for `n` + `HALF_BAND_BLOCK` more, `even_history`
 // the last m − 1 even-numbered inputs followed by room for `n` more. Both move on by `n`.
 void half_band_down(const HalfBand& filter, float* odd_history, float* even_history, const float* in, std::size_t n,
                     float* out) noexcept;

@@ -287,7 +287,8 @@ void Shaper::configure(std::span<const float> args) noexcept {
 }
 
 // Per channel and stage k (from the base rate up), with n = 32 × 2^k samples coming in: the
-// up history (2m − 1 kept, n + 8 of room), the down stage's odd history (the same) and even
+// up history (2m − 1 kept, n + HALF_BAND_BLOCK of room), the down stage's odd history (the
+// same) and even
 // history (m − 1 kept, n of room); then the padding delay (its samples and a high-rate frame).
 void Shaper::prepare(float sample_rate, std::uint32_t channel_count) noexcept {
     previous.assign(channel_count, 0.0f);
@@ -307,9 +308,9 @@ void Shaper::prepare(float sample_rate, std::uint32_t channel_count) noexcept {
             const std::size_t n = std::size_t{FRAME_SIZE} << k;
             Layout layout;
             layout.up = size;
-            size += 2 * m - 1 + n + 8;
+            size += 2 * m - 1 + n + HALF_BAND_BLOCK;
             layout.odd = size;
-            size += 2 * m - 1 + n + 8;
+            size += 2 * m - 1 + n + HALF_BAND_BLOCK;
             layout.even = size;
             size += m - 1 + n;
             at.push_back(layout);
@@ -319,7 +320,7 @@ void Shaper::prepare(float sample_rate, std::uint32_t channel_count) noexcept {
         stride = (size + 15) / 16 * 16;
         memory.assign(stride * channel_count, 0.0f);
         const std::size_t high = std::size_t{FRAME_SIZE} << stages;
-        scratch.assign(2 * (high + 16) + high / 2 + 16, 0.0f);
+        scratch.assign(2 * (high + 16) + high / 2 + HALF_BAND_BLOCK, 0.0f);
     } else {
         delay = 0;
         padding = 0;
