@@ -1,14 +1,20 @@
 // Reel as data: its description compiles against its table into the blocks it names, its
 // parameters read and show as the table says, and its sound is what the blocks' formulas give
 // for an impulse: the dry sound untouched, the first echo at the delay time, the second one fed
-// back through the damping, ping-pong and width, and a bypass that passes the input.
+// back through the damping, ping-pong and width, and a bypass that passes the input. Reel runs
+// its tape saturation at 16x, whose filters spread an impulse over many samples; the echo tests
+// run Reel's description with the curve at the base rate, where a lone impulse stays a lone
+// sample, and Reel itself is held to its latency, its dry sound and its aliases.
 #include "reel/identity.hpp"
 #include "reel/reel.hpp"
+
+#include "loom/blocks/catalogue.hpp"
 
 #include "loom/blocks/graph.hpp"
 #include "loom/core/param_text.hpp"
 #include "loom/core/state.hpp"
 #include "loom/test/row_name.hpp"
+#include "spectrum.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +54,40 @@ std::vector<std::string_view> block_names(const loom::Node& node) {
     return out;
 }
 
+// The latency of a tanh shaper at 16x, 48 kHz: the only block of Reel that delays.
+std::uint32_t shaper_latency() {
+    const std::unique_ptr<loom::Block> shaper = loom::find("shaper")->make();
+    const float args[] = {0.0f, 0.0f, 0.0f, 0.0f, 4.0f, 0.0f};
+    shaper->configure(args);
+    shaper->prepare(RATE, 2);
+    return shaper->latency();
+}
+
+// Reel's description with the tape's curve at the base rate: "16x" taken out.
+std::string base_rate_graph() {
+    std::string text(reel::GRAPH);
+    const std::string sixteen = R"(,"oversample":"16x")";
+    const std::size_t at = text.find(sixteen);
+    if (at != std::string::npos) text.erase(at, sixteen.size());
+    return text;
+}
+
+struct BaseRateDesign {
+    static constexpr const std::array<loom::ParamInfo, 11>& PARAMS = reel::PARAMS;
+    static inline const std::string TEXT = base_rate_graph();
+    static inline const std::string_view GRAPH = TEXT;
+    static loom::Layout layout() { return reel::Design::layout(); }
+};
+
+using BaseRateReel = loom::GraphPlugin<BaseRateDesign>;
+
 TEST(ReelDescription, CompilesIntoADryBranchBesideTheTapeBranch) {
     const auto graph = loom::Graph::from_str(reel::GRAPH, ids());
     ASSERT_TRUE(graph.has_value()) << graph.error();
     ASSERT_EQ(graph->modulator_list().size(), 1u);
     EXPECT_EQ(graph->modulator_list()[0].shape, loom::Shape::Sine);
     EXPECT_EQ(graph->slot_values().size(), reel::PARAMS.size() + 1);
-    EXPECT_EQ(graph->latency_samples(), 0u);
+    EXPECT_EQ(graph->latency_samples(), shaper_latency());
 
     // A bypass around two branches: the dry sound (an empty chain at 0 dB) and the tape at
     // `level` dB.
@@ -68,6 +101,12 @@ TEST(ReelDescription, CompilesIntoADryBranchBesideTheTapeBranch) {
     EXPECT_TRUE(branches[1].gain.has_value());
     const std::vector<std::string_view> tape = {"shaper", "delay", "filter", "filter", "dynamics", "stereo"};
     EXPECT_EQ(block_names(branches[1].node), tape);
+    // The curve at 16x ("16x" is choice 4), without the antiderivative.
+    const auto& shaper = std::get<loom::BlockNode>(std::get<loom::Chain>(branches[1].node.kind).nodes[0].kind);
+    ASSERT_EQ(shaper.args.size(), 6u);
+    EXPECT_EQ(std::get<loom::Const>(shaper.args[4]).value, 4.0f);
+    EXPECT_EQ(std::get<loom::Const>(shaper.args[5]).value, 0.0f);
+    EXPECT_EQ(base_rate_graph().size() + 19, reel::GRAPH.size());
 
     // Every parameter drives something: a block argument, the tape branch's level or the bypass.
     std::vector<const loom::Expr*> bound = {&*root->bypass, &*branches[1].gain};
@@ -91,7 +130,7 @@ TEST(Reel, IsBuiltFromItsTableWithSixtyFourChannels) {
     const loom::ParamSet params = plugin.params();
     ASSERT_EQ(params.size(), 11u);
     EXPECT_EQ(params.max_channels(), 64u);
-    EXPECT_EQ(plugin.latency_samples(), 0u);
+    EXPECT_EQ(plugin.latency_samples(), shaper_latency());
     const loom::Layout layout = reel::Reel::layout();
     ASSERT_EQ(layout.inputs.size(), 1u);
     ASSERT_EQ(layout.outputs.size(), 1u);
@@ -212,10 +251,12 @@ struct Settings {
           width = 100, bypass = 0;
 };
 
-// A stereo Reel at 48 kHz with `s` set before its first buffer.
-class Machine {
+// A stereo Reel (or `Plugin`, built from Reel's table) at 48 kHz with `s` set before its first
+// buffer.
+template <class Plugin>
+class MachineOf {
 public:
-    explicit Machine(const Settings& s) {
+    explicit MachineOf(const Settings& s) {
         params.set_channels(2);
         plugin.prepare({.max_frames = 512, .sample_rate = RATE, .channels = 2});
         const float values[] = {s.time,   s.feedback, s.level,   s.mode,  0.0f,    s.drive,
@@ -234,9 +275,12 @@ public:
         return input;
     }
 
-    reel::Reel plugin;
+    Plugin plugin;
     loom::ParamSet params = plugin.params();
 };
+
+// The echo tests' machine: Reel's description with the curve at the base rate.
+using Machine = MachineOf<BaseRateReel>;
 
 Signal impulse(float left, float right, std::size_t frames) {
     Signal out(2, std::vector<float>(frames, 0.0f));
@@ -369,7 +413,7 @@ TEST(ReelSound, WidthSpreadsOrNarrowsTheEchoes) {
 }
 
 // Noise, so that the dry sound is anything but simple: until the first echo the output is the
-// input, sample for sample.
+// input, sample for sample, as late as Reel's latency (nothing before it).
 TEST(ReelSound, TheDrySoundPassesUntouched) {
     const Settings s = {.time = 100};
     const float d = delay_samples(s.time);
@@ -381,8 +425,35 @@ TEST(ReelSound, TheDrySoundPassesUntouched) {
             seed = seed * 1664525u + 1013904223u;
             x = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
         }
-    Machine machine(s);
-    EXPECT_EQ(machine.run(input), input);
+    MachineOf<reel::Reel> machine(s);
+    const std::uint32_t latency = machine.plugin.latency_samples();
+    ASSERT_EQ(latency, shaper_latency());
+    const Signal out = machine.run(input);
+    for (std::size_t ch = 0; ch < 2; ++ch)
+        for (std::size_t n = 0; n < out[ch].size(); ++n)
+            ASSERT_EQ(out[ch][n], n < latency ? 0.0f : input[ch][n - latency]) << ch << " " << n;
+}
+
+// A −1 dBFS sine on a bin near 5 kHz, at every drive: everything between 20 Hz and 20 kHz
+// that is not a harmonic stays more than 80 dB below the fundamental. No feedback, the
+// brightest tone, the echo at full level; the compressor stays below its threshold.
+TEST(ReelSound, TheTapeKeepsItsAliasesBelowMinus80dBAt5kHz) {
+    constexpr std::size_t SIZE = 8192;
+    const std::size_t bin = loom::test::odd_bin(5000.0, RATE, SIZE);
+    for (const float drive : {0.0f, 12.0f, 24.0f}) {
+        const Settings s = {.time = 40, .feedback = 0, .level = 0, .drive = drive, .tone = 12000, .low_cut = 20};
+        MachineOf<reel::Reel> machine(s);
+        const std::size_t settle = 16384;
+        Signal input(2, std::vector<float>(settle + SIZE));
+        const double step = 2.0 * std::numbers::pi * static_cast<double>(bin) / static_cast<double>(SIZE);
+        for (auto& channel : input)
+            for (std::size_t n = 0; n < channel.size(); ++n)
+                channel[n] = 0.89125094f * static_cast<float>(std::sin(step * static_cast<double>(n % SIZE)));
+        const Signal out = machine.run(input);
+        const loom::test::Distortion d =
+            loom::test::distortion(std::span<const float>(out[0]).subspan(settle, SIZE), bin, RATE);
+        EXPECT_LT(d.aliases_db, -80.0) << "drive " << drive;
+    }
 }
 
 // Bypass switched on while the echoes ring: the crossfade takes 32 samples from the next
@@ -390,15 +461,16 @@ TEST(ReelSound, TheDrySoundPassesUntouched) {
 TEST(ReelSound, BypassPassesTheInputOnceItsCrossfadeIsOver) {
     Settings s = {.feedback = 90, .level = 6};
     const auto D = static_cast<std::size_t>(delay_samples(s.time));
-    Machine machine(s);
+    MachineOf<reel::Reel> machine(s);
+    const std::size_t latency = machine.plugin.latency_samples();
     (void)machine.run(impulse(1.0f, 1.0f, D + 40)); // the first echo is out, the next ones are on tape
     machine.params.at(BYPASS).set(1.0f);
     Signal input(2, std::vector<float>(3 * D, 0.25f));
     const Signal out = machine.run(input);
     // D + 40 = 9640 samples were processed, 8 into a period: this one ends 24 samples on, the
-    // crossfade ends with the next.
+    // crossfade ends with the next. The input passes as late as Reel's latency.
     for (std::size_t ch = 0; ch < 2; ++ch)
-        for (std::size_t n = 24 + 32; n < out[ch].size(); ++n) ASSERT_EQ(out[ch][n], 0.25f) << ch << " " << n;
+        for (std::size_t n = 24 + 32 + latency; n < out[ch].size(); ++n) ASSERT_EQ(out[ch][n], 0.25f) << ch << " " << n;
 }
 
 } // namespace

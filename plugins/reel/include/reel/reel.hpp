@@ -18,7 +18,9 @@ namespace reel {
 extern const std::array<loom::ParamInfo, 11> PARAMS;
 
 // The signal path: beside the dry sound, a branch at `level` dB runs the tape: tanh saturation
-// as the sound is recorded, whose output gain undoes its drive; a delay whose time swings with
+// as the sound is recorded, whose output gain undoes its drive, run at 16 times the rate so that
+// even full drive keeps its aliases more than 80 dB down at 5 kHz (the cheapest mode that does;
+// its filters add a latency the graph aligns the dry sound to); a delay whose time swings with
 // the slow `drift` modulator (wow) and its own faster LFO (flutter), with damped feedback; a
 // high-pass and a low-pass on playback; a compressor; and the stereo width of the echoes. A
 // bypass wraps it all.
@@ -26,7 +28,7 @@ inline constexpr std::string_view GRAPH =
     R"({"modulators":[{"id":"drift","shape":"sine","rate":0.7}],"bypass":"bypass","parallel":[)"
     R"({"node":{"chain":[]}},)"
     R"({"node":{"chain":[)"
-    R"({"block":"shaper","args":{"curve":"tanh","drive_db":"drive","output_db":"-drive"}},)"
+    R"({"block":"shaper","args":{"curve":"tanh","drive_db":"drive","output_db":"-drive","oversample":"16x"}},)"
     R"({"block":"delay","args":{"time_ms":"time + wow * 0.03 * drift","feedback":"feedback / 100",)"
     R"("damp_hz":"tone","mode":"mode","mod_depth_ms":"wow * 0.002","mod_rate_hz":5,"max_ms":1600}},)"
     R"({"block":"filter","args":{"type":"highpass","freq":"low_cut"}},)"
