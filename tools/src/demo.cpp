@@ -6,6 +6,7 @@
 
 #include "loom/tool/analysis.hpp"
 #include "loom/tool/format.hpp"
+#include "loom/tool/graph_render.hpp"
 #include "loom/tool/kiln_figure.hpp"
 #include "loom/tool/plugin_render.hpp"
 #include "loom/tool/signal.hpp"
@@ -194,6 +195,27 @@ int run_demo(const Args& args, Console& console) {
             (mode == "Soft" ? m.soft_curves : m.hard_curves)[i] = transfer_points(sweep_in, *out, settle, 40);
         }
     }
+    // Aliasing: a sine high enough that the curve's harmonics lie above 20 kHz, through Kiln at
+    // Soft and the drive of the panel with the tone open, and through the same chain (gain,
+    // tanh, one-pole low-pass) in loom's engine with the curve at 8x.
+    {
+        Audio sine = Audio::silence(RATE, CHANNELS, static_cast<std::size_t>(RATE));
+        for (auto& channel : sine.channels)
+            for (std::size_t i = 0; i < channel.size(); ++i)
+                channel[i] = static_cast<float>(
+                    0.89125 * std::sin(2.0 * 3.14159265358979323846 * m.alias_sine_hz * static_cast<double>(i) / RATE));
+        auto plain = run_kiln(**module, sine, "Soft", m.alias_drive_db, BRIGHT_HZ, console.err);
+        if (!plain) return input_error(DEMO, console, plain.error());
+        const std::string chain = R"({"chain":[{"block":"gain","args":{"gain_db":)" + format_number(m.alias_drive_db) +
+                                  R"(}},{"block":"shaper","args":{"curve":"tanh","oversample":"8x"}},)"
+                                  R"({"block":"onepole","args":{"type":"lowpass","freq":)" +
+                                  format_number(BRIGHT_HZ) + "}}]}";
+        Progress quiet(console.err, false, "");
+        auto clean = render_graph(chain, {}, sine, BLOCK, quiet);
+        if (!clean) return input_error(DEMO, console, clean.error());
+        m.alias_plain = spectrum_points(*plain, 0.25, 1.0, COLUMNS);
+        m.alias_oversampled = spectrum_points(*clean, 0.25, 1.0, COLUMNS);
+    }
     const std::string picture = folder + "/kiln.svg";
     if (auto w = write_text(picture, draw_figure(kiln_figure(m))); !w) return input_error(DEMO, console, w.error());
 
@@ -213,8 +235,9 @@ const Command DEMO = {
             "chord, 4 s at 48000 Hz), renders it through Kiln at several settings (Soft and Hard,\n"
             "several drives, a dark and a bright tone), writes every WAV file into OUTDIR (default\n"
             "out), prints the peak, RMS and crest factor before and after each setting, and draws\n"
-            "OUTDIR/kiln.svg: Kiln's transfer curves, a few cycles of the bass note and the spectra of\n"
-            "the test signal before and after.\n"
+            "OUTDIR/kiln.svg: Kiln's transfer curves, a few cycles of the bass note, the spectra of\n"
+            "the test signal before and after, and the spectrum of a 5 kHz sine through Soft at 24 dB\n"
+            "beside the same curve oversampled 8 times in loom's engine.\n"
             "\n"
             "Options:\n"
             "  --plugin PLUGIN.clap  the Kiln module to run (default: kiln.clap beside loom)\n"

@@ -16,6 +16,7 @@ constexpr std::string_view SOFT = "#e07020";
 constexpr std::string_view HARD = "#4b4fb8";
 constexpr std::string_view BRIGHT = "#d99a00";
 constexpr std::string_view DARK = "#1f78b4";
+constexpr std::string_view CLEAN = "#2a9d5c";
 
 std::string db_text(double db) { return format_number(db) + " dB"; }
 
@@ -136,6 +137,23 @@ Figure kiln_figure(const KilnMeasurements& m) {
                             .points = m.chord_dark,
                             .width = 1.6});
     f.rows.push_back({std::move(bass), std::move(chord)});
+    f.row_heights.push_back(470.0);
+
+    Panel aliases{.title = "A " + format_number(m.alias_sine_hz / 1000.0) + " kHz sine through Soft at " +
+                           db_text(m.alias_drive_db) + ": Kiln, and the same curve at 8x",
+                  .caption =
+                      "The curve's harmonics of " + format_number(m.alias_sine_hz / 1000.0) +
+                      " kHz lie above 20 kHz; at 48 kHz Kiln folds them back into the band as\n"
+                      "inharmonic aliases nearly as loud as the harmonics. loom's shaper with oversample \"8x\" runs "
+                      "the curve at\n384 kHz between linear-phase filters and leaves the sine alone in the band.",
+                  .x = frequency_axis(),
+                  .y = db_axis(),
+                  .series = {}};
+    aliases.series.push_back(
+        {.label = "Kiln (1x)", .colour = std::string(HARD), .points = m.alias_plain, .width = 1.6});
+    aliases.series.push_back(
+        {.label = "8x", .colour = std::string(CLEAN), .points = m.alias_oversampled, .width = 1.6});
+    f.rows.push_back({std::move(aliases)});
     f.row_heights.push_back(470.0);
     return f;
 }

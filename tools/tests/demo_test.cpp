@@ -68,8 +68,9 @@ TEST(Demo, WritesEveryRenderTheTableAndThePicture) {
     EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"", 0),
               0u);
     EXPECT_TRUE(svg.ends_with("</svg>\n"));
-    for (const char* title : {"Kiln: what the saturator does", "Soft: the tanh curve", "Hard: the clipper",
-                              "Spectrum of the bass note", "Spectrum of the chord"})
+    for (const char* title :
+         {"Kiln: what the saturator does", "Soft: the tanh curve", "Hard: the clipper", "Spectrum of the bass note",
+          "Spectrum of the chord", "A 5 kHz sine through Soft at 24 dB: Kiln, and the same curve at 8x"})
         EXPECT_NE(svg.find(title), std::string::npos) << title;
 }
 

@@ -30,7 +30,7 @@ const char* const CURVES[] = {"tanh", "hard", "softclip", "fold", "tube"};
 const char* const FACTORS[] = {"1x", "2x", "4x", "8x", "16x"};
 
 std::vector<float> arguments(int curve, int oversample, int antialias, float drive_db) {
-    return {static_cast<float>(curve), drive_db, 0.0f, 0.0f, static_cast<float>(oversample),
+    return {static_cast<float>(curve),    drive_db, 0.0f, 0.0f, static_cast<float>(oversample),
             static_cast<float>(antialias)};
 }
 
@@ -100,9 +100,8 @@ const bool REGISTERED = [] {
             for (int antialias = 0; antialias < 2; ++antialias) {
                 const std::string name = std::string("ShaperMode/") + CURVES[curve] + "/" + FACTORS[oversample] +
                                          (antialias != 0 ? "/adaa" : "/off");
-                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-                    ShaperMode(state, curve, oversample, antialias);
-                });
+                benchmark::RegisterBenchmark(
+                    name.c_str(), [=](benchmark::State& state) { ShaperMode(state, curve, oversample, antialias); });
             }
     return true;
 }();

@@ -30,8 +30,8 @@ constexpr ArgInfo ARGS[] = {
     {"oversample", "", FACTORS,
      "Runs the curve at this many times the sample rate, between linear-phase filters that keep everything up to "
      "20 kHz flat, so the harmonics it makes above half the sample rate are filtered out instead of folding back. "
-     "Each step costs more and aliases less: 8x keeps the aliases of tanh at 24 dB of drive about 90 dB down. "
-     "Above 1x it adds a few samples of latency, which the plugin reports to the host.",
+     "Each step costs more and aliases less: at 8x the aliases of tanh at 24 dB of drive stay 80 dB down up to "
+     "5 kHz. Above 1x it adds about 2 ms of latency, which the plugin reports to the host.",
      0.0f, 4.0f, 0.0f, true},
     {"antialias", "", ANTIALIAS,
      "adaa averages the curve between successive samples through its antiderivative, which lowers the aliases at "

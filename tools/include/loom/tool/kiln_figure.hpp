@@ -1,7 +1,7 @@
 #pragma once
 // The picture `loom demo` draws of Kiln: its static transfer curves for Soft and Hard at
-// several drives, a few cycles of the bass note before and after, and the spectra of the
-// test signal before and after. The measurements come in; the figure goes out.
+// several drives, a few cycles of the bass note before and after, the spectra of the test
+// signal before and after, and the aliases of a high sine with and without oversampling. The measurements come in; the figure goes out.
 
 #include "loom/tool/plot.hpp"
 
@@ -28,6 +28,10 @@ struct KilnMeasurements {
     // ...and the chord before and after Hard with a bright and a dark tone.
     std::vector<Point> chord_input, chord_bright, chord_dark;
     double bright_hz = 16000.0, dark_hz = 800.0, tone_hz = 8000.0;
+    // A sine of `alias_sine_hz` through Soft at `alias_drive_db` with the tone at `bright_hz`:
+    // Kiln itself, and the same chain with its curve run at 8 times the rate.
+    std::vector<Point> alias_plain, alias_oversampled;
+    double alias_sine_hz = 5000.0, alias_drive_db = 24.0;
 };
 
 Figure kiln_figure(const KilnMeasurements& m);
