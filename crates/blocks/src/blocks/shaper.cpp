@@ -3,6 +3,7 @@
 #include "blocks/fast_tanh.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -176,20 +177,12 @@ inline float glide_at(float from, float to, std::uint32_t position, float period
     return from + (to - from) * (static_cast<float>(static_cast<std::int32_t>(position + 1)) / period);
 }
 
-// The curve averaged between the previous input p and x: (F(x) − F(p)) / (x − p), or the
-// curve at the midpoint when they are closer than `Shaper::CLOSE`; x and F(x) become the
-// previous input and its antiderivative.
-template <class Curve>
-inline float averaged(float x, float& p, double& p_area) noexcept {
-    const double area = Curve::area(static_cast<double>(x));
-    const double dx = static_cast<double>(x) - static_cast<double>(p);
-    const float y =
-        std::fabs(dx) > Shaper::CLOSE ? static_cast<float>((area - p_area) / dx) : Curve::at((x + p) * 0.5f);
-    p = x;
-    p_area = area;
-    return y;
-}
-
+// The curve averaged between successive inputs u[i − 1] and u[i]: (F(u[i]) − F(u[i − 1])) /
+// (u[i] − u[i − 1]), or the curve at the midpoint when they are closer than `Shaper::CLOSE`.
+// Worked in passes of up to `RUN` samples over arrays on the stack (the inputs, then their
+// antiderivatives, then the quotients), each pass free of dependences from one sample to the
+// next so that it can vectorise; p and F(p) carry the last input from call to call.
+constexpr std::size_t RUN = 64;
 // sample = o × (curve(bias + sample × d) − offset) over `n` samples at `factor` times the
 // rate, starting at position `start` of the period (in high-rate samples), with the curve
 // averaged through its antiderivative when `Antialias`.
@@ -202,11 +195,26 @@ void shape_run(const Shaper& s, float* x, std::size_t n, std::uint32_t start, st
     const float drive_from = s.drive_from, drive_to = s.drive_to;
     const float output_from = s.output_from, output_to = s.output_to;
     if constexpr (Antialias) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto position = start + static_cast<std::uint32_t>(i);
-            const float d = glide_at(drive_from, drive_to, position, period);
-            const float o = glide_at(output_from, output_to, position, period);
-            x[i] = o * (averaged<Curve>(bias + x[i] * d, p, p_area) - offset);
+        for (std::size_t first = 0; first < n; first += RUN) {
+            const std::size_t m = std::min(RUN, n - first);
+            const auto at = start + static_cast<std::uint32_t>(first);
+            std::array<float, RUN + 1> u{};
+            std::array<double, RUN + 1> area{};
+            u[0] = p;
+            area[0] = p_area;
+            for (std::size_t i = 0; i < m; ++i)
+                u[i + 1] =
+                    bias + x[first + i] * glide_at(drive_from, drive_to, at + static_cast<std::uint32_t>(i), period);
+            for (std::size_t i = 0; i < m; ++i) area[i + 1] = Curve::area(static_cast<double>(u[i + 1]));
+            for (std::size_t i = 0; i < m; ++i) {
+                const double dx = static_cast<double>(u[i + 1]) - static_cast<double>(u[i]);
+                const float mean = std::fabs(dx) > Shaper::CLOSE ? static_cast<float>((area[i + 1] - area[i]) / dx)
+                                                                 : Curve::at((u[i + 1] + u[i]) * 0.5f);
+                x[first + i] =
+                    glide_at(output_from, output_to, at + static_cast<std::uint32_t>(i), period) * (mean - offset);
+            }
+            p = u[m];
+            p_area = area[m];
         }
     } else if constexpr (requires { Curve::IN_PLACE; }) {
         for (std::size_t i = 0; i < n; ++i)
