@@ -99,8 +99,6 @@ const PeriodCase PERIOD_CASES[] = {
     {"gain", {0.0f, -0.3f, 0.0f}, {-12.0f, 0.8f, 1.0f}},
     {"shaper", {0.0f, 6.0f, 0.2f, -3.0f}, {0.0f, 18.0f, 0.2f, 2.0f}},
     {"shaper_tube", {4.0f, -6.0f, -0.4f, 0.0f}, {4.0f, 30.0f, -0.4f, -20.0f}},
-    // At 1x (the default `oversample`) with the antiderivative.
-    {"shaper_adaa", {1.0f, 6.0f, 0.2f, -3.0f, 0.0f, 1.0f}, {1.0f, 18.0f, 0.2f, 2.0f, 0.0f, 1.0f}},
     {"onepole", {0.0f, 500.0f}, {1.0f, 9000.0f}},
 };
 

@@ -166,6 +166,37 @@ TEST(ShaperOversampling, OutputIsTheInputDelayedByTheReportedLatency) {
     }
 }
 
+// After the input falls silent the filters ring for less than the reported tail; from then on
+// every output is exactly 0, whatever the curve, bias and mode. At 1x without adaa there is
+// no tail.
+TEST(ShaperOversampling, FallsSilentWithinItsTail) {
+    for (float oversample = 0.0f; oversample <= 4.0f; oversample += 1.0f)
+        for (float antialias : {0.0f, 1.0f})
+            for (float curve : {0.0f, 1.0f, 3.0f, 4.0f}) {
+                SCOPED_TRACE(::testing::Message() << curve << " " << oversample << " " << antialias);
+                Shaper shaper;
+                const float args[] = {curve, 18.0f, 0.4f, 0.0f, oversample, antialias};
+                shaper.configure(args);
+                shaper.prepare(44100.0f, 1);
+                const std::uint32_t tail = shaper.tail(args, 44100.0f);
+                EXPECT_EQ(tail, oversample == 0.0f && antialias == 0.0f ? 0u : 2 * shaper.latency() + 1);
+                constexpr std::size_t LOUD = 200;
+                Frame frame(1);
+                frame.len = 32;
+                for (std::size_t start = 0; start < LOUD + tail + 64; start += 32) {
+                    shaper.control(args);
+                    for (std::size_t j = 0; j < 32; ++j)
+                        frame.channels[0][j] = start + j < LOUD ? loom::test::signal(0, start + j) : 0.0f;
+                    shaper.process(frame, 0);
+                    for (std::size_t j = 0; j < 32; ++j) {
+                        if (start + j >= LOUD + tail) {
+                            ASSERT_EQ(frame.channels[0][j], 0.0f) << start + j;
+                        }
+                    }
+                }
+            }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The antiderivatives.
 
@@ -253,9 +284,9 @@ TEST(ShaperOversampling, SilenceStaysSilentInEveryMode) {
 }
 
 // Periods split over several calls give the samples of whole periods, with drive and output
-// gliding, in every oversampled mode.
+// gliding, in every mode.
 TEST(ShaperOversampling, PeriodSplitOverSeveralCallsEqualsOneCall) {
-    for (float oversample : {1.0f, 2.0f, 4.0f})
+    for (float oversample : {0.0f, 1.0f, 2.0f, 4.0f})
         for (float antialias : {0.0f, 1.0f})
             for (std::uint32_t split : {1u, 13u, 31u}) {
                 SCOPED_TRACE(::testing::Message() << oversample << " " << antialias << " at " << split);

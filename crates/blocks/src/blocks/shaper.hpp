@@ -41,6 +41,14 @@ public:
     void process(Frame& frame, std::uint32_t period_offset) noexcept override;
     // Samples at the prepared rate by which the filters delay the signal; 0 at 1x.
     std::uint32_t latency() const noexcept override { return delay; }
+    // After the input falls silent the filters ring on for up to twice the latency (the whole
+    // length of the up and down filters), and the antiderivative's average for one sample; 0
+    // at 1x without it. `antialias` is the sixth value, when there is one.
+    std::uint32_t tail(std::span<const float> args, float sample_rate) const noexcept override {
+        static_cast<void>(sample_rate);
+        const bool averaged = args.size() > 5 && args[5] >= 0.5f;
+        return 2 * delay + (stages > 0 || averaged ? 1u : 0u);
+    }
     // Zeroes every field, the glide and every channel's filter and antiderivative memory.
     void reset() noexcept override;
 
