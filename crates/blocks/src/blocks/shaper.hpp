@@ -3,6 +3,12 @@
 // gain. Drive and output glide across the control period. Against aliasing it can run the
 // curve at 2 to 16 times the rate, between linear-phase half-band filters (half_band.hpp), and
 // average the curve between successive samples through its antiderivative.
+//
+// The filters are linear phase, at the price of latency: every frequency is delayed by the
+// same whole number of samples, which the block reports, so the graph delays a dry branch or a
+// node's dry signal by exactly as much and a blend of the two lines up at every frequency. A
+// minimum-phase filter would have no latency but would shift the top of the band against the
+// dry sound, and a `mix` or a parallel blend would comb there.
 
 #include "blocks/half_band.hpp"
 #include "loom/blocks/block.hpp"
