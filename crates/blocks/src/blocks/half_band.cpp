@@ -23,30 +23,41 @@ double bessel_i0(double x) {
     return sum;
 }
 
-// Outputs computed together: eight vectors of four floats, eight independent sums in flight
-// so that the processor is not left waiting on the latency of each addition. Every output is
-// its own sum, taken over the taps in order, so neither the instruction set nor the split of a
-// frame changes a bit.
-typedef float Vector __attribute__((vector_size(4 * sizeof(float)))); // every x86-64 and Arm64 has it
-constexpr std::size_t VECTORS = 8;
-static_assert(HALF_BAND_BLOCK == VECTORS * 4);
+} // namespace
 
-inline Vector load(const float* p) noexcept {
-    Vector v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+// Outputs computed together: four vectors of eight floats, independent sums in flight so that
+// the processor is not left waiting on the latency of each addition (on the SSE2 baseline each
+// vector is two). Every output is its own sum, taken over the taps in order, so neither the
+// instruction set nor the split of a frame changes a bit.
+typedef float Vector __attribute__((vector_size(8 * sizeof(float))));
+constexpr std::size_t VECTORS = 4;
+static_assert(HALF_BAND_BLOCK == VECTORS * 8);
 
-// Σ taps[k] × x[j + k] over k, in the order of k, for the outputs j = 0 .. 31, into `out`.
-inline void dot_block(const float* taps, std::size_t count, const float* x, float* out) noexcept {
+// Σ taps[k] × x[j + k] over k, in the order of k, for the outputs j = 0 .. 31, into `out`. As
+// for tanh_in_place (fast_tanh.cpp), the loader picks an AVX2 copy where the processor has it;
+// neither copy fuses a multiply with an add, so both give the same bits.
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void half_band_dot(const float* taps, std::size_t count, const float* x, float* out) noexcept {
     std::array<Vector, VECTORS> acc;
-    for (std::size_t v = 0; v < VECTORS; ++v) acc[v] = taps[0] * load(x + 4 * v);
-    for (std::size_t k = 1; k < count; ++k)
-        for (std::size_t v = 0; v < VECTORS; ++v) acc[v] += taps[k] * load(x + k + 4 * v);
+    for (std::size_t v = 0; v < VECTORS; ++v) {
+        Vector in;
+        std::memcpy(&in, x + 8 * v, sizeof in);
+        acc[v] = taps[0] * in;
+    }
+    for (std::size_t k = 1; k < count; ++k) {
+        const float c = taps[k];
+        for (std::size_t v = 0; v < VECTORS; ++v) {
+            Vector in;
+            std::memcpy(&in, x + k + 8 * v, sizeof in);
+            acc[v] += c * in;
+        }
+    }
     std::memcpy(out, acc.data(), sizeof acc);
 }
 
-} // namespace
+namespace {} // namespace
 
 namespace {
 
@@ -161,7 +172,7 @@ void half_band_up(const HalfBand& filter, float* history, const float* in, std::
     std::memcpy(history + kept, in, n * sizeof(float));
     // The odd outputs, eight at a time; the last block may run past n into the room left for it.
     for (std::size_t j0 = 0; j0 < n; j0 += HALF_BAND_BLOCK) {
-        dot_block(taps, taps_n, history + j0, scratch + j0);
+        half_band_dot(taps, taps_n, history + j0, scratch + j0);
     }
     // The even outputs are the inputs themselves, m samples late; the odd ones take twice the
     // taps (exactly: a doubling), since every other sample of the raised rate is a zero.
@@ -184,7 +195,7 @@ void half_band_down(const HalfBand& filter, float* odd_history, float* even_hist
     }
     for (std::size_t j0 = 0; j0 < n; j0 += HALF_BAND_BLOCK) {
         std::array<float, HALF_BAND_BLOCK> acc;
-        dot_block(taps, taps_n, odd_history + j0, acc.data());
+        half_band_dot(taps, taps_n, odd_history + j0, acc.data());
         const std::size_t count = std::min(HALF_BAND_BLOCK, n - j0);
         for (std::size_t i = 0; i < count; ++i) out[j0 + i] = acc[i] + 0.5f * even_history[j0 + i];
     }
