@@ -3,16 +3,20 @@
 // (16 periods of `control` and `process`, as the graph calls them), beside the alias-to-signal
 // ratio of that mode for a −1 dBFS sine at 1, 2.5, 5 and 10 kHz with 24 dB of drive (the
 // energy between 20 Hz and 20 kHz that is not a harmonic, over the fundamental, in dB).
-// The cost targets, against the same curve at 1x without antialiasing: at most 3 times at 2x,
-// 10 times at 8x and 2 times for adaa at 1x.
+// `vs_1x` is the cost over that of the same curve at 1x without antialiasing, both timed here
+// (the best of five runs of 100 blocks each), and `target` the most it should be where there is
+// a target: 3 at 2x, 10 at 8x and 2 for adaa at 1x.
 
 #include "blocks/shaper.hpp"
 #include "spectrum.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,11 +63,8 @@ double alias_db(int curve, int oversample, int antialias, double freq) {
     return loom::test::distortion(std::span<const float>(out).subspan(skip, SIZE), bin, RATE).aliases_db;
 }
 
-void ShaperMode(benchmark::State& state, int curve, int oversample, int antialias) {
-    const std::vector<float> args = arguments(curve, oversample, antialias, 24.0f);
-    Shaper shaper;
-    shaper.configure(args);
-    shaper.prepare(static_cast<float>(RATE), 2);
+// A stereo signal in frames of 32, 512 samples.
+std::vector<Frame> block_input() {
     std::vector<Frame> input;
     for (std::size_t start = 0; start < BLOCK; start += 32) {
         Frame frame(2);
@@ -74,19 +75,57 @@ void ShaperMode(benchmark::State& state, int curve, int oversample, int antialia
                     0.8f * std::sin(0.13f * static_cast<float>(start + j) + 0.7f * static_cast<float>(c));
         input.push_back(std::move(frame));
     }
+    return input;
+}
+
+// One block through `shaper`: `control` and `process` for every frame.
+void run_block(Shaper& shaper, std::span<const float> args, const std::vector<Frame>& input,
+               std::vector<Frame>& frames) {
+    for (std::size_t p = 0; p < frames.size(); ++p) {
+        frames[p].channels = input[p].channels;
+        shaper.control(args);
+        shaper.process(frames[p], 0);
+    }
+}
+
+// Seconds per block of a mode: the best of five runs of 100 blocks.
+double seconds_per_block(int curve, int oversample, int antialias) {
+    const std::vector<float> args = arguments(curve, oversample, antialias, 24.0f);
+    Shaper shaper;
+    shaper.configure(args);
+    shaper.prepare(static_cast<float>(RATE), 2);
+    const std::vector<Frame> input = block_input();
+    std::vector<Frame> frames = input;
+    double best = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 100; ++i) run_block(shaper, args, input, frames);
+        benchmark::DoNotOptimize(frames.data());
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 100.0);
+    }
+    return best;
+}
+
+void ShaperMode(benchmark::State& state, int curve, int oversample, int antialias) {
+    const std::vector<float> args = arguments(curve, oversample, antialias, 24.0f);
+    Shaper shaper;
+    shaper.configure(args);
+    shaper.prepare(static_cast<float>(RATE), 2);
+    const std::vector<Frame> input = block_input();
     std::vector<Frame> frames = input;
     for (auto _ : state) {
-        for (std::size_t p = 0; p < frames.size(); ++p) {
-            frames[p].channels = input[p].channels;
-            shaper.control(args);
-            shaper.process(frames[p], 0);
-        }
+        run_block(shaper, args, input, frames);
         benchmark::DoNotOptimize(frames.data());
         benchmark::ClobberMemory();
     }
     state.counters["ns_per_ch_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * BLOCK * 2,
                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["latency"] = shaper.latency();
+    state.counters["vs_1x"] = seconds_per_block(curve, oversample, antialias) / seconds_per_block(curve, 0, 0);
+    state.counters["target"] = oversample == 1 && antialias == 0   ? 3.0
+                               : oversample == 3 && antialias == 0 ? 10.0
+                               : oversample == 0 && antialias == 1 ? 2.0
+                                                                   : 0.0;
     state.counters["alias_1k"] = alias_db(curve, oversample, antialias, 1000.0);
     state.counters["alias_2k5"] = alias_db(curve, oversample, antialias, 2500.0);
     state.counters["alias_5k"] = alias_db(curve, oversample, antialias, 5000.0);
