@@ -4,9 +4,9 @@
 
 #include "loom/tool/project_template.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <stdlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -30,41 +30,44 @@ Result<void> write_new_file(const fs::path& path, const std::string& text, const
     return {};
 }
 
-// Writes every file into a new hidden folder beside `target`, then renames it to `target` (an
-// empty folder there is replaced), so that a failure leaves nothing behind.
-Result<void> write_project(const fs::path& target, const std::string& shown, const std::vector<ProjectFile>& files) {
-    const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+// Writes every file into a new hidden folder inside `target` (an empty folder), then moves
+// each top-level file and folder up into `target`; on failure everything written is removed
+// again, and so is `target` when `created` says this command made it.
+Result<void> write_project(const fs::path& target, const std::string& shown, bool created,
+                           const std::vector<ProjectFile>& files) {
     std::error_code ec;
-    fs::create_directories(parent, ec);
-    if (ec) return fail("cannot create '" + parent.string() + "': " + ec.message());
-    std::string pattern = (parent / ("." + target.filename().string() + ".new-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return fail("cannot create a folder in '" + parent.string() + "': " + std::strerror(errno));
+    std::string pattern = (target / ".loom-new-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        const int error = errno;
+        if (created) fs::remove_all(target, ec);
+        return fail("cannot write into '" + shown + "': " + std::strerror(error));
+    }
     const fs::path temp = pattern;
+    std::vector<std::string> moved;
     const auto give_up = [&](std::string message) -> Result<void> {
         std::error_code ignored;
+        for (const std::string& entry : moved) fs::remove_all(target / entry, ignored);
         fs::remove_all(temp, ignored);
+        if (created) fs::remove_all(target, ignored);
         return fail(std::move(message));
     };
+    std::vector<std::string> top;
     for (const ProjectFile& f : files) {
         const fs::path path = temp / f.path;
+        const std::string shown_path = shown + "/" + f.path;
         fs::create_directories(path.parent_path(), ec);
-        if (ec)
-            return give_up("cannot create '" + (fs::path(shown) / f.path).parent_path().string() +
-                           "': " + ec.message());
+        if (ec) return give_up("cannot write '" + shown_path + "': " + ec.message());
         errno = 0;
-        if (auto written = write_new_file(path, f.text, (fs::path(shown) / f.path).string()); !written)
-            return give_up(written.error());
+        if (auto written = write_new_file(path, f.text, shown_path); !written) return give_up(written.error());
+        const std::string first = fs::path(f.path).begin()->string();
+        if (std::find(top.begin(), top.end(), first) == top.end()) top.push_back(first);
     }
-    // mkdtemp made the folder for its owner alone; give it the permissions of a new folder.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temp.c_str(), 0777 & ~mask);
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        if (error == ENOTEMPTY || error == EEXIST) return give_up("'" + shown + "' already exists and is not empty");
-        return give_up("cannot create '" + shown + "': " + std::strerror(error));
+    for (const std::string& entry : top) {
+        if (::rename((temp / entry).c_str(), (target / entry).c_str()) != 0)
+            return give_up("cannot write '" + shown + "/" + entry + "': " + std::strerror(errno));
+        moved.push_back(entry);
     }
+    fs::remove(temp, ec);
     return {};
 }
 
@@ -74,21 +77,26 @@ int run_new(const Args& args, Console& console) {
         return usage_error(NEW, console, "unexpected argument '" + args.positional[1] + "'");
     const auto names = project_names(args.positional[0]);
     if (!names) return usage_error(NEW, console, names.error());
-    const std::string shown = args.value("--dir").value_or(names->name);
+    std::string shown = args.value("--dir").value_or(names->name);
     if (shown.empty()) return usage_error(NEW, console, "--dir needs a folder");
+    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
     const fs::path target(shown);
     std::error_code ec;
-    const fs::file_status status = fs::symlink_status(target, ec);
-    if (fs::exists(status)) {
+    bool created = false;
+    if (fs::exists(fs::symlink_status(target, ec))) {
         if (!fs::is_directory(fs::status(target, ec)))
             return input_error(NEW, console, "'" + shown + "' already exists and is not a folder");
-        if (!fs::is_empty(target, ec) || ec)
-            return input_error(NEW, console, "'" + shown + "' already exists and is not empty");
-        if (fs::is_symlink(status))
-            return input_error(NEW, console, "'" + shown + "' is a link to a folder; name the folder itself");
+        const bool empty = fs::is_empty(target, ec);
+        if (ec) return input_error(NEW, console, "cannot read '" + shown + "': " + ec.message());
+        if (!empty) return input_error(NEW, console, "'" + shown + "' already exists and is not empty");
+    } else {
+        fs::create_directories(target, ec);
+        if (ec) return input_error(NEW, console, "cannot create '" + shown + "': " + ec.message());
+        created = true;
     }
     const std::vector<ProjectFile> files = project_files(*names);
-    if (auto written = write_project(target, shown, files); !written) return input_error(NEW, console, written.error());
+    if (auto written = write_project(target, shown, created, files); !written)
+        return input_error(NEW, console, written.error());
     console.out << "Wrote the plug-in project " << names->display << " into " << shown << "/:\n";
     for (const ProjectFile& f : files) console.out << "  " << f.path << "\n";
     console.out << "Its README.md says how to build it, render a file through it and install it.\n";

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -167,6 +168,37 @@ TEST(New, WritesTheProjectIntoAnEmptyFolder) {
         read_file(folder + "/src/export_clap.cpp").find("\nLOOM_CLAP_EXPORT(my_drive::MyDrive, my_drive::IDENTITY);\n"),
         std::string::npos);
     EXPECT_NE(read_file(folder + "/CMakeLists.txt").find("\nfind_package(loom 0.1 REQUIRED)\n"), std::string::npos);
+}
+
+// The folder may be new under folders that do not exist yet, given with a trailing slash, or
+// an empty folder reached through a link; the project lands in it and nothing else is left.
+TEST(New, TakesTheFolderInEveryForm) {
+    TempDir dir;
+    fs::create_directory(dir.file("empty"));
+    fs::create_directory(dir.file("target"));
+    fs::create_directory_symlink(dir.file("target"), dir.file("link"));
+    struct Case {
+        std::string given;
+        std::string shown;
+        std::string folder; // where the files land
+    };
+    const Case cases[] = {
+        {dir.file("nested/deeper"), dir.file("nested/deeper"), dir.file("nested/deeper")},
+        {dir.file("empty") + "//", dir.file("empty"), dir.file("empty")},
+        {dir.file("link"), dir.file("link"), dir.file("target")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        const auto r = run_loom({"new", "crunch", "--dir", c.given});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Wrote the plug-in project Crunch into " + c.shown + "/:");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(c.folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{".gitignore", "CMakeLists.txt", "README.md", "include", "src", "tests"}));
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"empty", "link", "nested", "target"}));
 }
 
 // Every format's export unit is written, built by a line of CMakeLists.txt and named in the
