@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # A project made by `loom new`, as its author meets it: installs loom's build into a temporary
 # prefix, runs `loom new my_drive` in a temporary folder, builds the project against the prefix
-# with no edits and runs its tests (its own first test and the modules' export checks), loads
-# each module (`loom info` for the CLAP module and the Audio Unit, lv2info for the LV2 bundle),
-# renders one file through each format with the same settings and compares them with each other
-# and with `loom render --graph` of the project's own description, and installs the project into
-# a temporary home.
+# with no edits and runs its tests (its own first test and the modules' export checks). Then,
+# for every module its README lists (one a format), loads it (`loom info`, or lv2info for the
+# LV2 bundle) and renders one file through it (`loom render`, or lv2apply) with the same
+# settings, comparing each render with `loom render --graph` of the project's own description.
+# Last, installs the project into a temporary home.
 #
 #   new_project_test.sh CMAKE CTEST CXX_COMPILER GENERATOR BUILD_DIR LOOM
 set -euo pipefail
@@ -62,19 +62,32 @@ expect_lines "$work/au-info" \
     'Parameters: 5' \
     ' +0 +Drive +dB +0 to 36 +12 \(12\.00 dB\) .*' \
     ' +256 +Tone +Hz +500 to 16000 +6000 \(6000\.00 Hz\) .*display logarithmic.*'
-uri=https://example.com/plugins/my_drive
-LV2_PATH="$project/build:/usr/lib/lv2" lv2info "$uri" >"$work/lv2-info" 2>/dev/null || fail "lv2info $uri failed"
-expect_lines "$work/lv2-info" '.*Name: +My Drive' '.*Symbol: +"?drive"?' '.*Symbol: +"?enabled"?'
 
-# One input, four renders at drive 18 dB, Hard, tone 3000 Hz, mix 70 %: the CLAP module, the
-# Audio Unit, the LV2 bundle and loom's engine on the description in src/my_drive.cpp.
+# One input, rendered at drive 18 dB, Hard, tone 3000 Hz, mix 70 % through every module the
+# project's README lists (one a format): the LV2 bundle by lilv's lv2apply, every other one by
+# `loom render`, once `loom info` has loaded it and found the five parameters; and through loom's
+# engine on the description in src/my_drive.cpp.
 step "$loom" demo "$work/demo"
 in=$work/demo/test-signal.wav
-sets=(--set drive=18 --set shape=Hard --set tone=3000 --set mix=70)
-step "$loom" render "$in" "$work/clap.wav" --plugin build/my_drive.clap "${sets[@]}"
-step "$loom" render "$in" "$work/au.wav" --plugin build/libmy_drive_au.so "${sets[@]}"
-LV2_PATH="$project/build:/usr/lib/lv2" step lv2apply -i "$in" -o "$work/lv2.wav" \
-    -c drive 18 -c shape 1 -c tone 3000 -c mix 70 -c enabled 1 "$uri"
+mapfile -t modules < <(sed -n 's/^| [^|]* | `\(build\/[^`]*\)` | .*/\1/p' README.md)
+((${#modules[@]} >= 3)) || fail "README.md lists ${#modules[@]} modules, not one a format"
+renders=()
+for module in "${modules[@]}"; do
+    name=$(basename "$module")
+    if [[ $module == *.lv2/ ]]; then
+        uri=https://example.com/plugins/my_drive
+        LV2_PATH="$project/build:/usr/lib/lv2" lv2info "$uri" >"$work/info" 2>/dev/null || fail "lv2info $uri failed"
+        expect_lines "$work/info" '.*Name: +My Drive' '.*Symbol: +"?drive"?' '.*Symbol: +"?enabled"?'
+        LV2_PATH="$project/build:/usr/lib/lv2" step lv2apply -i "$in" -o "$work/$name.wav" \
+            -c drive 18 -c shape 1 -c tone 3000 -c mix 70 -c enabled 1 "$uri"
+    else
+        "$loom" info "$module" >"$work/info" || fail "loom info $module failed"
+        expect_lines "$work/info" 'Parameters: 5'
+        step "$loom" render "$in" "$work/$name.wav" --plugin "$module" \
+            --set drive=18 --set shape=Hard --set tone=3000 --set mix=70
+    fi
+    renders+=("$name")
+done
 sed -n '/R"graph(/,/)graph"/p' src/my_drive.cpp | sed -e 's/.*R"graph(//' -e 's/)graph".*//' >"$work/graph.json"
 step "$loom" render "$in" "$work/graph.wav" --graph "$work/graph.json" \
     --set drive=18 --set shape=1 --set tone=3000 --set mix=70 --set bypass=0
@@ -91,23 +104,27 @@ float_samples() {
     done
     od -A n -v -w4 -t f4 -j $((offset + 8)) -N "$size" "$file"
 }
-float_samples "$work/clap.wav" >"$work/clap.txt"
-[[ $(wc -l <"$work/clap.txt") -eq $((192000 * 2)) ]] || fail "clap.wav does not hold 192000 stereo frames"
-# The Audio Unit and the engine run the same blocks on the same host blocks: the same samples,
-# bit for bit. lv2apply hands the plug-in blocks of its own size, and blocks set memory below
-# 1e-20 to 0 at the end of each block, so a decay into silence may stop a block sooner or later:
-# its samples agree within 1e-15.
-for other in au graph; do
-    float_samples "$work/$other.wav" >"$work/$other.txt"
-    cmp -s "$work/clap.txt" "$work/$other.txt" || fail "the $other render differs from the CLAP render"
+float_samples "$work/graph.wav" >"$work/graph.txt"
+[[ $(wc -l <"$work/graph.txt") -eq $((192000 * 2)) ]] || fail "graph.wav does not hold 192000 stereo frames"
+# The modules loom hosts run the same blocks on the same host blocks as the engine: the same
+# samples, bit for bit. lv2apply hands the plug-in blocks of its own size, and blocks set memory
+# below 1e-20 to 0 at the end of each block, so a decay into silence may stop a block sooner or
+# later: its samples agree within 1e-15.
+for name in "${renders[@]}"; do
+    float_samples "$work/$name.wav" >"$work/$name.txt"
+    if [[ $name != *.lv2 ]]; then
+        cmp -s "$work/graph.txt" "$work/$name.txt" || fail "the render through $name differs from the engine's"
+        continue
+    fi
+    paste "$work/graph.txt" "$work/$name.txt" | awk -v name="$name" '
+        { d = $1 - $2
+          if (d > 1e-15 || d < -1e-15 || NF != 2) {
+              printf "sample %d: the engine %s, %s %s\n", NR - 1, $1, name, $2; bad = 1; exit } }
+        END { if (NR != 384000) { printf "%s: %d samples, not 384000\n", name, NR; bad = 1 } exit bad }' >&2 ||
+        fail "the render through $name differs from the engine's"
 done
-float_samples "$work/lv2.wav" >"$work/lv2.txt"
-paste "$work/clap.txt" "$work/lv2.txt" | awk '
-    { d = $1 - $2; if (d > 1e-15 || d < -1e-15 || NF != 2) { printf "sample %d: CLAP %s, LV2 %s\n", NR - 1, $1, $2; bad = 1; exit } }
-    END { if (NR != 384000) { printf "%d LV2 samples, not 384000\n", NR; bad = 1 } exit bad }' >&2 ||
-    fail "the LV2 render differs from the CLAP render"
 float_samples "$in" >"$work/in.txt"
-cmp -s "$work/in.txt" "$work/clap.txt" && fail "the CLAP render is its input: the settings did nothing"
+cmp -s "$work/in.txt" "$work/graph.txt" && fail "the render is its input: the settings did nothing"
 
 # The install: where CLAP and LV2 hosts on Linux look.
 step "$cmake" --install build --prefix "$work/home"
