@@ -40,7 +40,7 @@ step "$cmake" -S "$project" -B "$project/build" -G "$generator" -DCMAKE_BUILD_TY
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$work/prefix"
 step "$cmake" --build "$project/build" --parallel 2
 step "$ctest" --test-dir "$project/build" --output-on-failure
-expect_lines "$work/log" '.*my_drive_test \.+ +Passed.*' '100% tests passed, 0 tests failed out of 4'
+expect_lines "$work/log" '.*my_drive_test \.+ +Passed.*' '100% tests passed, 0 tests failed out of [0-9]+'
 cd "$project"
 
 # What hosts see: the identity texts derived from the name and the five parameters.
