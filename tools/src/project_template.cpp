@@ -409,6 +409,10 @@ Result<ProjectNames> project_names(std::string_view name) {
                     "' is not a valid name: use letters, digits and underscores, beginning with a letter");
     if (std::find(std::begin(KEYWORDS), std::end(KEYWORDS), name) != std::end(KEYWORDS))
         return fail("'" + std::string(name) + "' is not a valid name: it is a C++ keyword");
+    if (name.find("__") != std::string_view::npos)
+        return fail("'" + std::string(name) + "' is not a valid name: C++ keeps names with a double underscore");
+    if (name == "main" || name == "std" || name == "loom")
+        return fail("'" + std::string(name) + "' is not a valid name: C++ and loom use main, std and loom");
     ProjectNames names{.name = std::string(name), .display = {}, .type = {}};
     bool word_start = true;
     for (const char c : name) {

@@ -39,7 +39,7 @@ const NameCase NAMES[] = {
     {"crunch", "Crunch", "Crunch"},
     {"MyDrive", "MyDrive", "MyDrive"},
     {"fuzz2_x", "Fuzz2 X", "Fuzz2X"},
-    {"tape__echo_", "Tape Echo", "TapeEcho"},
+    {"tape_echo_", "Tape Echo", "TapeEcho"},
     {"a", "A", "A"},
     {"classic", "Classic", "Classic"}, // begins with a keyword, and is not one
 };
@@ -80,6 +80,14 @@ const RefusalCase REFUSALS[] = {
                              "beginning with a letter. See 'loom new --help'\n"},
     {{"new", "class"}, 2, "loom new: 'class' is not a valid name: it is a C++ keyword. See 'loom new --help'\n"},
     {{"new", "and_eq"}, 2, "loom new: 'and_eq' is not a valid name: it is a C++ keyword. See 'loom new --help'\n"},
+    {{"new", "tape__echo"}, 2, "loom new: 'tape__echo' is not a valid name: C++ keeps names with a double "
+                               "underscore. See 'loom new --help'\n"},
+    {{"new", "main"}, 2, "loom new: 'main' is not a valid name: C++ and loom use main, std and loom. See 'loom new "
+                         "--help'\n"},
+    {{"new", "std"}, 2, "loom new: 'std' is not a valid name: C++ and loom use main, std and loom. See 'loom new "
+                        "--help'\n"},
+    {{"new", "loom"}, 2, "loom new: 'loom' is not a valid name: C++ and loom use main, std and loom. See 'loom new "
+                         "--help'\n"},
     {{"new", "x", "--dir", ""}, 2, "loom new: --dir needs a folder. See 'loom new --help'\n"},
 };
 // clang-format on

@@ -41,8 +41,8 @@ struct ProjectNames {
     std::string type;    // the plug-in type and the Audio Unit factory's stem: "MyDrive"
 };
 
-// Checks NAME: letters, digits and underscores, beginning with a letter, and not a C++ keyword
-// (it names a namespace). The message is the whole reason, "'my-drive' is not a valid name:
+// Checks NAME, which names a namespace: letters, digits and underscores, beginning with a
+// letter; not a C++ keyword, no double underscore, and none of main, std and loom. The message is the whole reason, "'my-drive' is not a valid name:
 // use letters, digits and underscores, beginning with a letter".
 Result<ProjectNames> project_names(std::string_view name);
 
