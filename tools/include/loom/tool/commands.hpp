@@ -1,7 +1,8 @@
 #pragma once
 // The commands of the loom tool and the dispatcher that reads a whole command line, prints
 // help, and runs one command. Each command lives in its own file (check.cpp, eval.cpp,
-// blocks.cpp, info.cpp, render.cpp, demo.cpp, new.cpp); main.cpp only hands over argv and the streams.
+// blocks.cpp, info.cpp, render.cpp, demo.cpp, new.cpp); main.cpp only hands over argv and the
+// streams.
 //
 // Exit codes: 0 success, 1 the input is at fault (a description that does not compile, an
 // expression that does not parse, an unreadable file or plug-in), 2 a wrong command line.
