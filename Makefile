@@ -42,7 +42,12 @@ fuzz:
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/fuzz $(FUZZ_SECONDS)
 
-run: build
+# The first run builds only what the demo runs: the tool and the Kiln module it loads (the
+# target loom depends on kiln_clap); no test, benchmark or fuzz target (a test reads the
+# targets this rule builds). make build and make test build the rest.
+run: deps
+	cmake --preset release
+	cmake --build --preset release --target loom -j $(JOBS)
 	build/loom demo out
 
 install: build

@@ -4,7 +4,7 @@
 
 namespace loom::tool {
 
-const std::array<const Command*, 6> COMMANDS = {&CHECK, &EVAL, &BLOCKS, &INFO, &RENDER, &DEMO};
+const std::array<const Command*, 7> COMMANDS = {&CHECK, &EVAL, &BLOCKS, &INFO, &RENDER, &DEMO, &NEW};
 
 namespace {
 

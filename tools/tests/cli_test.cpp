@@ -121,7 +121,7 @@ TEST(Help, MainHelpListsEveryCommand) {
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.rfind("usage: loom COMMAND [ARGUMENTS]\n", 0), 0u) << r.out;
-        for (const char* command : {"check", "eval", "blocks", "info", "render", "demo"})
+        for (const char* command : {"check", "eval", "blocks", "info", "render", "demo", "new"})
             EXPECT_NE(r.out.find("\n  " + std::string(command) + " "), std::string::npos) << command;
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The commands of the loom tool and the dispatcher that reads a whole command line, prints
 // help, and runs one command. Each command lives in its own file (check.cpp, eval.cpp,
-// blocks.cpp, info.cpp, render.cpp, demo.cpp); main.cpp only hands over argv and the streams.
+// blocks.cpp, info.cpp, render.cpp, demo.cpp, new.cpp); main.cpp only hands over argv and the
+// streams.
 //
 // Exit codes: 0 success, 1 the input is at fault (a description that does not compile, an
 // expression that does not parse, an unreadable file or plug-in), 2 a wrong command line.
@@ -47,9 +48,10 @@ extern const Command BLOCKS;
 extern const Command INFO;
 extern const Command RENDER;
 extern const Command DEMO;
+extern const Command NEW;
 
 // Every command, in the order `loom --help` lists them.
-extern const std::array<const Command*, 6> COMMANDS;
+extern const std::array<const Command*, 7> COMMANDS;
 
 // Runs a whole command line (the words after the program name) and gives the exit code.
 int run(std::span<const std::string> words, Console& console);
