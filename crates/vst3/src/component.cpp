@@ -225,6 +225,4 @@ void Component::announce_latency() noexcept {
         handler->restartComponent(kLatencyChanged);
 }
 
-bool same_uid(const char* a, const Uid& b) noexcept { return a != nullptr && std::memcmp(a, b.data(), 16) == 0; }
-
 } // namespace loom::vst3

@@ -18,10 +18,14 @@ std::pair<char32_t, std::size_t> decode_utf8(std::string_view text, std::size_t 
     std::size_t length = 0;
     char32_t code = 0;
     char32_t lowest = 0;
-    if ((b0 & 0xE0) == 0xC0) length = 2, code = b0 & 0x1F, lowest = 0x80;
-    else if ((b0 & 0xF0) == 0xE0) length = 3, code = b0 & 0x0F, lowest = 0x800;
-    else if ((b0 & 0xF8) == 0xF0) length = 4, code = b0 & 0x07, lowest = 0x10000;
-    else return {0xFFFD, 1};
+    if ((b0 & 0xE0) == 0xC0)
+        length = 2, code = b0 & 0x1F, lowest = 0x80;
+    else if ((b0 & 0xF0) == 0xE0)
+        length = 3, code = b0 & 0x0F, lowest = 0x800;
+    else if ((b0 & 0xF8) == 0xF0)
+        length = 4, code = b0 & 0x07, lowest = 0x10000;
+    else
+        return {0xFFFD, 1};
     if (i + length > text.size()) return {0xFFFD, 1};
     for (std::size_t k = 1; k < length; ++k) {
         if ((byte(i + k) & 0xC0) != 0x80) return {0xFFFD, 1};

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace loom::vst3 {
 
@@ -85,7 +86,8 @@ constexpr Uid make_tuid(std::uint32_t l1, std::uint32_t l2, std::uint32_t l3, st
     const std::uint32_t words[4] = {l1, l2, l3, l4};
     Uid id = {};
     for (int w = 0; w < 4; ++w)
-        for (int b = 0; b < 4; ++b) id[static_cast<std::size_t>(w * 4 + b)] = static_cast<char>(words[w] >> (24 - 8 * b));
+        for (int b = 0; b < 4; ++b)
+            id[static_cast<std::size_t>(w * 4 + b)] = static_cast<char>(words[w] >> (24 - 8 * b));
 #if defined(_WIN32)
     const Uid be = id;
     id[0] = be[3], id[1] = be[2], id[2] = be[1], id[3] = be[0]; // l1 little-endian
@@ -94,8 +96,10 @@ constexpr Uid make_tuid(std::uint32_t l1, std::uint32_t l2, std::uint32_t l3, st
     return id;
 }
 
-// Whether the 16 bytes at `a` are the id `b`.
-bool same_uid(const char* a, const Uid& b) noexcept;
+// Whether the 16 bytes at `a` are the id `b`; false for a null `a`.
+inline bool same_uid(const char* a, const Uid& b) noexcept {
+    return a != nullptr && std::memcmp(a, b.data(), b.size()) == 0;
+}
 
 // Forward declarations.
 class IBStream;

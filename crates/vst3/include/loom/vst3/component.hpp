@@ -108,6 +108,7 @@ public:
     // What tests look at.
     std::uint32_t channels() const noexcept { return channel_count.load(std::memory_order_relaxed); }
     const ParamSet& parameters() const noexcept { return param_set; }
+    Inner& plugin_object() noexcept { return *inner; }
 
 private:
     ~Component();
