@@ -31,9 +31,12 @@ tresult MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten
 
 tresult MemoryStream::seek(int64 pos, int32 mode, int64* result) {
     int64 base = 0;
-    if (mode == IBStream::kIBSeekCur) base = static_cast<int64>(position);
-    else if (mode == IBStream::kIBSeekEnd) base = static_cast<int64>(bytes.size());
-    else if (mode != IBStream::kIBSeekSet) return kInvalidArgument;
+    if (mode == IBStream::kIBSeekCur)
+        base = static_cast<int64>(position);
+    else if (mode == IBStream::kIBSeekEnd)
+        base = static_cast<int64>(bytes.size());
+    else if (mode != IBStream::kIBSeekSet)
+        return kInvalidArgument;
     const int64 target = base + pos;
     if (target < 0) return kInvalidArgument;
     position = static_cast<std::size_t>(target);
