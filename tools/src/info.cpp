@@ -7,6 +7,7 @@
 #include "loom/tool/clap_host.hpp"
 #include "loom/tool/format.hpp"
 #include "loom/tool/module_format.hpp"
+#include "loom/tool/vst3_info.hpp"
 
 #include <cmath>
 #include <ostream>
@@ -160,6 +161,7 @@ int run_info(const Args& args, Console& console) {
     auto kind = identify_module(args.positional[0]);
     if (!kind) return input_error(INFO, console, kind.error());
     if (kind->format == PluginFormat::AudioUnit) return describe_audio_unit(args.positional[0], kind->factory, console);
+    if (kind->format == PluginFormat::Vst3) return describe_vst3(args.positional[0], console);
     auto module = ClapModule::load(args.positional[0]);
     if (!module) return input_error(INFO, console, module.error());
     const auto& listed = (*module)->descriptors();

@@ -11,6 +11,7 @@
 #include "loom/tool/module_format.hpp"
 #include "loom/tool/plugin_render.hpp"
 #include "loom/tool/text_file.hpp"
+#include "loom/tool/vst3_render.hpp"
 #include "loom/tool/wav.hpp"
 
 #include <ostream>
@@ -91,7 +92,16 @@ int run_render(const Args& args, Console& console) {
     } else {
         auto kind = identify_module(*plugin_path);
         if (!kind) return input_error(RENDER, console, kind.error());
-        if (kind->format == PluginFormat::AudioUnit) {
+        if (kind->format == PluginFormat::Vst3) {
+            auto module = Vst3Module::load(*plugin_path);
+            if (!module) return input_error(RENDER, console, module.error());
+            auto plugin = Vst3Plugin::create(**module);
+            if (!plugin) return input_error(RENDER, console, plugin.error());
+            auto changes = resolve_settings(**plugin, *settings);
+            if (!changes) return usage_error(RENDER, console, changes.error());
+            output = render_plugin(**plugin, *input, *changes, static_cast<std::uint32_t>(block), progress);
+            if (!output) return input_error(RENDER, console, output.error());
+        } else if (kind->format == PluginFormat::AudioUnit) {
             auto module = AuModule::load(*plugin_path, kind->factory);
             if (!module) return input_error(RENDER, console, module.error());
             auto unit = AuUnit::create(**module);

@@ -87,17 +87,16 @@ TEST(Parameters, NormalisedAndPlainValuesMapBothWays) {
         double plain;
     };
     const Row rows[] = {
-        {0, 0.0, -60.0},     {0, 1.0, 12.0},        {0, 0.5, -24.0},
-        {0, -3.0, -60.0},    {0, 7.0, 12.0},        {128, 0.0, 20.0},
-        {128, 1.0, 20000.0}, {128, 0.5, std::sqrt(20.0 * 20000.0)},
-        {256, 0.0, 0.0},     {256, 0.33, 0.0},      {256, 0.34, 1.0},
-        {256, 0.5, 1.0},     {256, 0.67, 2.0},      {256, 1.0, 2.0},
-        {384, 0.49, 0.0},    {384, 0.5, 1.0},       {512, 1.0, 1.0},
-        {640, 0.25, 4.0},
+        {0, 0.0, -60.0},  {0, 1.0, 12.0},   {0, 0.5, -24.0},     {0, -3.0, -60.0},
+        {0, 7.0, 12.0},   {128, 0.0, 20.0}, {128, 1.0, 20000.0}, {128, 0.5, std::sqrt(20.0 * 20000.0)},
+        {256, 0.0, 0.0},  {256, 0.33, 0.0}, {256, 0.34, 1.0},    {256, 0.5, 1.0},
+        {256, 0.67, 2.0}, {256, 1.0, 2.0},  {384, 0.49, 0.0},    {384, 0.5, 1.0},
+        {512, 1.0, 1.0},  {640, 0.25, 4.0},
     };
     Instance p;
     for (const Row& row : rows)
-        EXPECT_NEAR(p.controller->normalizedParamToPlain(row.id, row.normalized), row.plain, 1e-9 * std::fabs(row.plain))
+        EXPECT_NEAR(p.controller->normalizedParamToPlain(row.id, row.normalized), row.plain,
+                    1e-9 * std::fabs(row.plain))
             << row.id << " at " << row.normalized;
     // Steps come back at their own points: state / steps.
     EXPECT_EQ(p.controller->plainParamToNormalized(256, 1.0), 0.5);

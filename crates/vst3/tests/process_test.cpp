@@ -24,13 +24,13 @@ TEST(Process, AppliesTheLastPointOfEachQueueAtTheBlockStart) {
     Instance p;
     p.start(2);
     host::ParamChanges changes;
-    changes.add(0, 0, 1.0);                        // gain 1: +12 dB, then ...
-    changes.add(0, 40, 0.5);                       // ... -24 dB wins
-    changes.add(1, 10, 60.0 / 72.0);               // gain 2: 0 dB
-    changes.add(384, 5, 1.0);                      // invert
-    changes.add(640, 0, 1.0);                      // read-only: ignored
-    changes.add(129, 0, 1.0);                      // no such id
-    changes.add(128, 0, std::nan(""));             // not a number: ignored
+    changes.add(0, 0, 1.0);            // gain 1: +12 dB, then ...
+    changes.add(0, 40, 0.5);           // ... -24 dB wins
+    changes.add(1, 10, 60.0 / 72.0);   // gain 2: 0 dB
+    changes.add(384, 5, 1.0);          // invert
+    changes.add(640, 0, 1.0);          // read-only: ignored
+    changes.add(129, 0, 1.0);          // no such id
+    changes.add(128, 0, std::nan("")); // not a number: ignored
     Block block(2, 64);
     block.data.inputParameterChanges = &changes;
     ASSERT_EQ(p.processor->process(block.data), kResultOk);
@@ -59,15 +59,15 @@ TEST(Process, FlushesParametersWithoutAudio) {
 TEST(Process, TakesBuffersOfEveryShape) {
     struct Row {
         const char* name;
-        int32 inputs;        // main input buses given
-        int32 outputs;       // output buses given
-        int32 out_channels;  // channels of the output bus
-        bool null_input;     // the input channel pointers are null
-        bool null_output;    // the output channel list is null
-        bool in_place;       // input and output share memory
+        int32 inputs;       // main input buses given
+        int32 outputs;      // output buses given
+        int32 out_channels; // channels of the output bus
+        bool null_input;    // the input channel pointers are null
+        bool null_output;   // the output channel list is null
+        bool in_place;      // input and output share memory
         tresult result;
-        float expected;      // every output sample afterwards
-        std::size_t calls;   // process calls of the plug-in
+        float expected;    // every output sample afterwards
+        std::size_t calls; // process calls of the plug-in
     };
     const Row rows[] = {
         {"separate", 1, 1, 2, false, false, false, kResultOk, 0.5f, 1},

@@ -101,14 +101,21 @@ TEST(State, RefusesHostileStreamsAndChangesNothing) {
         const char* name;
         IBStream* stream;
     };
-    host::MemoryStream empty, short_stream({'L', 'O', 'O', 'M', 1, 0, 0}), garbage({'R', 'I', 'F', 'F', 1, 2, 3, 4, 5, 6, 7, 8});
+    host::MemoryStream empty, short_stream({'L', 'O', 'O', 'M', 1, 0, 0}),
+        garbage({'R', 'I', 'F', 'F', 1, 2, 3, 4, 5, 6, 7, 8});
     host::MemoryStream cut_stream(cut), version_stream(version2), big(oversized);
     EndlessStream endless;
     BrokenStream failing(false), overclaiming(true);
     const Row rows[] = {
-        {"empty", &empty},           {"short", &short_stream},     {"garbage", &garbage},
-        {"cut in a record", &cut_stream}, {"version 2", &version_stream}, {"oversized", &big},
-        {"endless", &endless},       {"failing", &failing},        {"overclaiming", &overclaiming},
+        {"empty", &empty},
+        {"short", &short_stream},
+        {"garbage", &garbage},
+        {"cut in a record", &cut_stream},
+        {"version 2", &version_stream},
+        {"oversized", &big},
+        {"endless", &endless},
+        {"failing", &failing},
+        {"overclaiming", &overclaiming},
     };
     for (const Row& row : rows) {
         Instance p;
