@@ -177,9 +177,12 @@ std::optional<double> Vst3Plugin::text_to_normalized(v3::ParamID id, const std::
         const auto b = static_cast<unsigned char>(text[i]);
         char32_t c = b;
         std::size_t n = 1;
-        if (b >= 0xF0) c = b & 0x07, n = 4;
-        else if (b >= 0xE0) c = b & 0x0F, n = 3;
-        else if (b >= 0xC0) c = b & 0x1F, n = 2;
+        if (b >= 0xF0)
+            c = b & 0x07, n = 4;
+        else if (b >= 0xE0)
+            c = b & 0x0F, n = 3;
+        else if (b >= 0xC0)
+            c = b & 0x1F, n = 2;
         if (i + n > text.size()) return std::nullopt;
         for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         if (c >= 0x10000) {

@@ -149,8 +149,9 @@ int describe_vst3(const std::string& path, Console& console) {
     const v3::PFactoryInfo& f = m.info();
     std::size_t audio_classes = 0;
     for (const Vst3Class& c : m.classes()) audio_classes += c.category == v3::kVstAudioEffectClass ? 1 : 0;
-    console.out << path << ": VST 3 module by " << text_or_none(std::string(f.vendor, strnlen(f.vendor, sizeof f.vendor)))
-                << ", " << plural(audio_classes, "plug-in", "plug-ins") << "\n";
+    console.out << path << ": VST 3 module by "
+                << text_or_none(std::string(f.vendor, strnlen(f.vendor, sizeof f.vendor))) << ", "
+                << plural(audio_classes, "plug-in", "plug-ins") << "\n";
     bool all = true;
     for (std::size_t i = 0; i < m.classes().size(); ++i) {
         if (m.classes()[i].category != v3::kVstAudioEffectClass) continue;

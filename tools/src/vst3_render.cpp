@@ -8,8 +8,7 @@ Result<std::vector<ParamChange>> resolve_settings(const Vst3Plugin& plugin, std:
     if (settings.empty()) return std::vector<ParamChange>{};
     std::vector<SettableParam> params;
     for (const Vst3Param& p : plugin.params())
-        params.push_back(
-            {.id = p.id, .name = p.title, .read_only = (p.flags & v3::ParameterInfo::kIsReadOnly) != 0});
+        params.push_back({.id = p.id, .name = p.title, .read_only = (p.flags & v3::ParameterInfo::kIsReadOnly) != 0});
     return resolve_settings(
         params,
         [&](std::uint32_t id, const std::string& text) -> std::optional<double> {
