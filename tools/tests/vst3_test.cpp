@@ -28,30 +28,29 @@ std::string file_bytes(const std::string& path) {
 }
 
 TEST(Vst3Info, DescribesKiln) {
-    const std::string expected =
-        ": VST 3 module by Velloran Labs, 1 plug-in\n"
-        "\n"
-        "Kiln 0.1.0 by Velloran Labs\n"
-        "  class id        13078C6DEFAA8B4A68DC91C81DDEFBEA\n"
-        "  category        Audio Module Class\n"
-        "  sub-categories  Fx|Distortion\n"
-        "  SDK version     VST 3.7.14\n"
-        "  controller      the component itself\n"
-        "\n"
-        "Parameters: 4\n"
-        "   id  name    units  range                default            flags\n"
-        "    0  Drive   dB     0 to 24              6 (6.00 dB)        automatable\n"
-        "  128  Mode           0 to 1 (Soft, Hard)  0 (Soft)           automatable, list\n"
-        "  256  Tone    Hz     200 to 16000         8000 (8000.00 Hz)  automatable\n"
-        "  384  Bypass         0 to 1 (Off, On)     0 (Off)            automatable, bypass\n"
-        "\n"
-        "Audio buses:\n"
-        "  direction  name  channels  arrangement  type\n"
-        "  input      Main         2  stereo       main\n"
-        "  output     Main         2  stereo       main\n"
-        "Latency: 0 samples (active at 48000 Hz)\n"
-        "Tail: 0 samples\n"
-        "State: 44 bytes\n";
+    const std::string expected = ": VST 3 module by Velloran Labs, 1 plug-in\n"
+                                 "\n"
+                                 "Kiln 0.1.0 by Velloran Labs\n"
+                                 "  class id        13078C6DEFAA8B4A68DC91C81DDEFBEA\n"
+                                 "  category        Audio Module Class\n"
+                                 "  sub-categories  Fx|Distortion\n"
+                                 "  SDK version     VST 3.7.14\n"
+                                 "  controller      the component itself\n"
+                                 "\n"
+                                 "Parameters: 4\n"
+                                 "   id  name    units  range                default            flags\n"
+                                 "    0  Drive   dB     0 to 24              6 (6.00 dB)        automatable\n"
+                                 "  128  Mode           0 to 1 (Soft, Hard)  0 (Soft)           automatable, list\n"
+                                 "  256  Tone    Hz     200 to 16000         8000 (8000.00 Hz)  automatable\n"
+                                 "  384  Bypass         0 to 1 (Off, On)     0 (Off)            automatable, bypass\n"
+                                 "\n"
+                                 "Audio buses:\n"
+                                 "  direction  name  channels  arrangement  type\n"
+                                 "  input      Main         2  stereo       main\n"
+                                 "  output     Main         2  stereo       main\n"
+                                 "Latency: 0 samples (active at 48000 Hz)\n"
+                                 "Tail: 0 samples\n"
+                                 "State: 44 bytes\n";
     // The bundle, and its shared object named directly.
     const std::string bundle = KILN_VST3_PATH;
     const std::string binary = bundle + "/Contents/x86_64-linux/kiln.so";
