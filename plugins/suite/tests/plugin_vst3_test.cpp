@@ -71,7 +71,8 @@ struct Vst3 {
         processor = ask<v3::IAudioProcessor>(component);
         controller = ask<v3::IEditController>(component);
         EXPECT_EQ(component->initialize(nullptr), v3::kResultOk);
-        v3::SpeakerArrangement arr = channels == 1 ? v3::SpeakerArr::kMono : (v3::SpeakerArrangement{1} << channels) - 1;
+        v3::SpeakerArrangement arr =
+            channels == 1 ? v3::SpeakerArr::kMono : (v3::SpeakerArrangement{1} << channels) - 1;
         v3::SpeakerArrangement in = arr;
         EXPECT_EQ(processor->setBusArrangements(&in, 1, &arr, 1), v3::kResultTrue);
         v3::ProcessSetup setup{v3::kRealtime, v3::kSample32, block, rate};
@@ -168,7 +169,8 @@ TEST_P(PluginVst3, OffersTheParameterTable) {
         EXPECT_EQ(info.id, i * 128);
         EXPECT_EQ(v3::host::utf8(info.title, 128), entry.name);
         EXPECT_EQ(v3::host::utf8(info.units, 128), entry.unit);
-        EXPECT_EQ(info.stepCount, entry.kind == loom::ParamKind::Choice   ? static_cast<v3::int32>(entry.choices.size()) - 1
+        EXPECT_EQ(info.stepCount, entry.kind == loom::ParamKind::Choice
+                                      ? static_cast<v3::int32>(entry.choices.size()) - 1
                                   : entry.kind == loom::ParamKind::Toggle ? 1
                                                                           : 0)
             << entry.id;
@@ -280,7 +282,8 @@ TEST_P(PluginVst3Samples, GivesTheObjectsSamples) {
         std::vector<std::span<float>> buffers(expected.begin(), expected.end());
         direct->process(buffers, loom::ProcessContext{.sample_rate = 44100.0f});
         plugin.process(input, &changes);
-        for (std::size_t ch = 0; ch < p.channels; ++ch) ASSERT_EQ(input[ch], expected[ch]) << "block " << n << " channel " << ch;
+        for (std::size_t ch = 0; ch < p.channels; ++ch)
+            ASSERT_EQ(input[ch], expected[ch]) << "block " << n << " channel " << ch;
     }
 }
 
@@ -320,8 +323,8 @@ TEST_P(PluginVst3, ProcessesWithoutAllocating) {
 struct BundleCopy {
     fs::path path;
     explicit BundleCopy(const char* original)
-        : path(fs::temp_directory_path() /
-               ("plugin_reload_" + std::to_string(getpid())) / fs::path(original).filename()) {
+        : path(fs::temp_directory_path() / ("plugin_reload_" + std::to_string(getpid())) /
+               fs::path(original).filename()) {
         fs::create_directories(path.parent_path());
         fs::copy(original, path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
