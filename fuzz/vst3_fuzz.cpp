@@ -140,8 +140,8 @@ void process_attack(loom::fuzz::Reader& in, v3::Component& object, v3::IAudioPro
         expect(result == v3::kResultOk || result == v3::kInvalidArgument, "process gave another result");
         check_values(object, controller);
         // Hostile input samples are cleaned by the plug-in: a block that processed comes out finite.
-        const bool processed = result == v3::kResultOk && frames > 0 && buffer_channels == 2 &&
-                               (shape & 0x20) == 0 && data.symbolicSampleSize == v3::kSample32;
+        const bool processed = result == v3::kResultOk && frames > 0 && buffer_channels == 2 && (shape & 0x20) == 0 &&
+                               data.symbolicSampleSize == v3::kSample32;
         if (processed)
             for (std::size_t k = 0; k < 2; ++k)
                 for (v3::int32 i = 0; i < frames; ++i)
