@@ -65,9 +65,12 @@ struct Lv2 {
         in.assign(channels, std::vector<float>(frames));
         out.assign(channels, std::vector<float>(frames));
         for (const loom::lv2::Port& p : ports) {
-            if (p.kind == loom::lv2::PortKind::AudioIn) d->connect_port(handle, p.index, in[p.channel].data());
-            else if (p.kind == loom::lv2::PortKind::AudioOut) d->connect_port(handle, p.index, out[p.channel].data());
-            else d->connect_port(handle, p.index, &control[p.index]);
+            if (p.kind == loom::lv2::PortKind::AudioIn)
+                d->connect_port(handle, p.index, in[p.channel].data());
+            else if (p.kind == loom::lv2::PortKind::AudioOut)
+                d->connect_port(handle, p.index, out[p.channel].data());
+            else
+                d->connect_port(handle, p.index, &control[p.index]);
             if (p.kind == loom::lv2::PortKind::ControlIn) control[p.index] = p.default_value;
         }
         d->activate(handle);
@@ -120,7 +123,8 @@ TEST_P(PluginLv2Samples, GivesTheObjectsSamples) {
             plugin.set(i, v);
             params.at(i).set(v);
         }
-        for (std::size_t ch = 0; ch < p.channels; ++ch) std::copy(input[ch].begin(), input[ch].end(), plugin.in[ch].begin());
+        for (std::size_t ch = 0; ch < p.channels; ++ch)
+            std::copy(input[ch].begin(), input[ch].end(), plugin.in[ch].begin());
         plugin.d->run(plugin.handle, frames);
         Signal expected = input;
         std::vector<std::span<float>> buffers(expected.begin(), expected.end());

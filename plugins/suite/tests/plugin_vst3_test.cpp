@@ -334,6 +334,21 @@ TEST_P(PluginVst3, ProcessesWithoutAllocating) {
     EXPECT_EQ(counter.count(), 0u);
 }
 
+// The rates a validator tries, from 1234.5678 Hz to 1234567.8 Hz, with blocks from 1 frame up to
+// the largest: set up, processed, finite.
+TEST_P(PluginVst3, ProcessesAtAnyPositiveRate) {
+    const PluginRow& row = GetParam();
+    for (const double rate : {1234.5678, 8000.0, 192000.0, 1234567.8}) {
+        Vst3 p(row, 2, rate, 4096);
+        for (const std::uint32_t frames : {1u, 17u, 4096u}) {
+            Signal audio = noise(2, frames, frames);
+            p.process(audio, nullptr);
+            for (const auto& channel : audio)
+                for (const float x : channel) ASSERT_TRUE(std::isfinite(x)) << rate << " Hz, " << frames;
+        }
+    }
+}
+
 // A private copy of a bundle, so that no other test's handle keeps it loaded.
 struct BundleCopy {
     fs::path path;
