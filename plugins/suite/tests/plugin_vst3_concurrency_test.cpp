@@ -115,7 +115,6 @@ TEST_P(PluginVst3Concurrency, MainThreadRacesTheAudioThread) {
     component->release();
 }
 
-INSTANTIATE_TEST_SUITE_P(All, PluginVst3Concurrency, ::testing::ValuesIn(loom::test::PLUGINS),
-                         loom::test::RowName{});
+INSTANTIATE_TEST_SUITE_P(All, PluginVst3Concurrency, ::testing::ValuesIn(loom::test::PLUGINS), loom::test::RowName{});
 
 } // namespace
