@@ -50,12 +50,17 @@ run: deps
 	cmake --build --preset release --target loom -j $(JOBS)
 	build/loom demo out
 
+# Each plug-in's CLAP, LV2 and VST 3 forms where Linux hosts look for them.
 install: build
-	mkdir -p $(HOME)/.clap $(HOME)/.lv2
+	mkdir -p $(HOME)/.clap $(HOME)/.lv2 $(HOME)/.vst3
 	cp build/kiln.clap $(HOME)/.clap/
 	cp build/reel.clap $(HOME)/.clap/
 	rm -rf $(HOME)/.lv2/kiln.lv2
 	cp -R build/kiln.lv2 $(HOME)/.lv2/
+	rm -rf $(HOME)/.lv2/reel.lv2
+	cp -R build/reel.lv2 $(HOME)/.lv2/
+	rm -rf $(HOME)/.vst3/kiln.vst3 $(HOME)/.vst3/reel.vst3
+	cp -R build/kiln.vst3 build/reel.vst3 $(HOME)/.vst3/
 
 # Rewrites every C and C++ source as .clang-format says; make test fails on a file that differs,
 # before it builds anything.

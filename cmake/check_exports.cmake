@@ -1,4 +1,4 @@
-# cmake -DNM=<nm> -DMODULE=<file> (-DSYMBOLS=<names> | -DEXPECTED=<file, one name a line>)
+# cmake -DNM=<nm> -DMODULE=<file> (-DSYMBOLS=<names, comma-separated> | -DEXPECTED=<file, one name a line>)
 #       -P check_exports.cmake
 # Fails unless the module's defined dynamic symbols are exactly the expected names. Symbols that
 # AddressSanitizer adds for exported objects (__odr_asan.<name>) are ignored.
@@ -18,7 +18,7 @@ endforeach()
 if(EXPECTED)
   file(STRINGS ${EXPECTED} expected)
 else()
-  set(expected ${SYMBOLS})
+  string(REPLACE "," ";" expected "${SYMBOLS}")
 endif()
 list(SORT names)
 list(SORT expected)

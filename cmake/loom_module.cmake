@@ -13,19 +13,21 @@ function(loom_own_warnings target)
   endif()
 endfunction()
 
-# loom_module_exports(<target> SYMBOL <name> VERSION_SCRIPT <file> TEST <test name>)
-# Makes the module <target> export SYMBOL and nothing else: hidden visibility and loom's
-# warnings; on macOS an exported-symbols list of _SYMBOL; elsewhere the version script, no
+# loom_module_exports(<target> SYMBOL <names...> VERSION_SCRIPT <file> TEST <test name>)
+# Makes the module <target> export the SYMBOL names and nothing else: hidden visibility and loom's
+# warnings; on macOS an exported-symbols list of each _SYMBOL; elsewhere the version script, no
 # undefined symbols (LOOM_NO_UNDEFINED in loom's own build, else -z defs), unused sections
 # dropped, stripped in Release, and, with tests on (LOOM_TESTS in loom's own build, BUILD_TESTING
 # in a project that includes CTest), the ctest TEST that checks the module's defined dynamic
-# symbols are exactly SYMBOL.
+# symbols are exactly the SYMBOL names.
 function(loom_module_exports target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SYMBOL;VERSION_SCRIPT;TEST" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION_SCRIPT;TEST" "SYMBOL")
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   loom_own_warnings(${target})
   if(APPLE)
-    target_link_options(${target} PRIVATE -Wl,-exported_symbol,_${arg_SYMBOL})
+    foreach(symbol IN LISTS arg_SYMBOL)
+      target_link_options(${target} PRIVATE -Wl,-exported_symbol,_${symbol})
+    endforeach()
     return()
   endif()
   if(DEFINED LOOM_NO_UNDEFINED)
@@ -37,8 +39,9 @@ function(loom_module_exports target)
                       -Wl,--gc-sections $<$<CONFIG:Release>:-s>)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${arg_VERSION_SCRIPT})
   if(LOOM_TESTS OR BUILD_TESTING)
+    list(JOIN arg_SYMBOL "," symbols)
     add_test(NAME ${arg_TEST}
-             COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:${target}> -DSYMBOLS=${arg_SYMBOL}
+             COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:${target}> -DSYMBOLS=${symbols}
                      -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_exports.cmake)
   endif()
 endfunction()

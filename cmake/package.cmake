@@ -2,7 +2,8 @@
 # libraries in <prefix>/lib, their headers in <prefix>/include and the CMake package in
 # <prefix>/lib/cmake/loom: loomConfig.cmake, its version file, the exported targets
 # loom::<library>, and the plug-in functions with the files they read (the version scripts, the
-# export check, the Audio Unit's Info.plist template, the LV2 bundle writer's main), all side by
+# export check, the Audio Unit's Info.plist template, the LV2 bundle writer's main, the VST 3
+# Info.plist template and moduleinfo.json writer's main), all side by
 # side, so that each function finds them beside itself. A project outside this tree then builds
 # a plug-in with find_package(loom) and loom_add_clap_plugin (tests/package/ does, in a test).
 # Warning flags stay private to this build.
@@ -11,8 +12,8 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/loom)
-set(libraries loom_core loom_blocks loom_clap loom_au loom_au_sdk loom_lv2)
-set(header_dirs crates/core crates/blocks crates/clap crates/au crates/lv2)
+set(libraries loom_core loom_blocks loom_clap loom_au loom_au_sdk loom_lv2 loom_vst3)
+set(header_dirs crates/core crates/blocks crates/clap crates/au crates/lv2 crates/vst3)
 if(TARGET loom_au_platform)
   # Elsewhere than macOS: the platform stand-in and its declarations of the Apple names.
   list(APPEND libraries loom_au_platform)
@@ -42,6 +43,10 @@ install(FILES ${PROJECT_BINARY_DIR}/loomConfig.cmake ${PROJECT_BINARY_DIR}/loomC
               ${PROJECT_SOURCE_DIR}/crates/lv2/cmake/loom_add_lv2_plugin.cmake
               ${PROJECT_SOURCE_DIR}/crates/lv2/cmake/lv2_descriptor.version
               ${PROJECT_SOURCE_DIR}/crates/lv2/generator/bundle_main.cpp
+              ${PROJECT_SOURCE_DIR}/crates/vst3/cmake/loom_add_vst3_plugin.cmake
+              ${PROJECT_SOURCE_DIR}/crates/vst3/cmake/vst3_module.version
+              ${PROJECT_SOURCE_DIR}/crates/vst3/cmake/Vst3Info.plist.in
+              ${PROJECT_SOURCE_DIR}/crates/vst3/generator/module_info_main.cpp
         DESTINATION ${package_dir})
 
 # The package from outside the tree: tests/package/package_test.sh installs this build into a

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # loom's installed package, used from outside the tree as a plug-in developer uses it:
 # installs the build into a temporary prefix, builds Tiny (tiny/, copied to a temporary folder)
-# against it with find_package(loom) and the three plug-in functions, runs that project's
-# export checks, then loads Tiny's CLAP module and Audio Unit with the loom tool. `loom info`
+# against it with find_package(loom) and the four plug-in functions, runs that project's
+# export checks, then loads Tiny's CLAP module, Audio Unit and VST 3 bundle with the loom tool. `loom info`
 # must show what tiny.hpp declares, and `loom render` at Level -6.0206 dB must give every
 # sample times 10^(-6.0206 / 20), one half, as the gain block's formula says.
 #
@@ -32,6 +32,8 @@ cd "$work/build"
 step "$ctest" --output-on-failure
 grep -Fxq '<https://outside.invalid/plugins/tiny>' tiny.lv2/manifest.ttl ||
     fail "tiny.lv2/manifest.ttl does not name https://outside.invalid/plugins/tiny"
+grep -Fq '"Name": "tiny"' tiny.vst3/Contents/Resources/moduleinfo.json ||
+    fail "tiny.vst3/Contents/Resources/moduleinfo.json does not name tiny"
 
 # Every line of the pattern file must match a line of what `loom info` printed.
 expect_lines() {
@@ -54,6 +56,11 @@ expect_lines "loom info tiny.clap" \
 expect_lines "loom info libtiny_au.so" \
     'libtiny_au\.so: Audio Unit v2, factory TinyFactory' \
     ' +0 +Level +dB +-48 to 12 +0 \(0\.00 dB\) .*'
+"$loom" info tiny.vst3 >"$work/info"
+expect_lines "loom info tiny.vst3" \
+    'tiny\.vst3: VST 3 module by Outside, 1 plug-in' \
+    'Tiny 1\.0\.0 by Outside' \
+    ' +0 +Level +dB +-48 to 12 +0 \(0\.00 dB\) +automatable'
 
 # The input: 64 frames of 16-bit stereo at 48000 Hz, a ramp on the left and a sawtooth on the
 # right.
@@ -84,7 +91,7 @@ float_samples() {
     od -A n -v -w4 -t f4 -j $((offset + 8)) -N "$size" "$file"
 }
 
-for module in tiny.clap libtiny_au.so; do
+for module in tiny.clap libtiny_au.so tiny.vst3; do
     step "$loom" render in.wav out.wav --plugin "$module" --set level=-6.0206
     float_samples out.wav >"$work/out"
     printf '%s\n' "${samples[@]}" | paste - "$work/out" | awk -v module="$module" -v count=$((frames * 2)) '

@@ -92,6 +92,12 @@ bool is_exported_function(const Elf64_Sym& symbol) noexcept {
            (visibility == STV_DEFAULT || visibility == STV_PROTECTED);
 }
 
+// A bundle folder Name.vst3, with or without a slash at the end.
+bool path_is_vst3_bundle(std::string_view path) noexcept {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return path.size() > 5 && path.substr(path.size() - 5) == ".vst3";
+}
+
 bool ends_with_factory(const std::string& name) noexcept {
     return name.size() >= FACTORY_SUFFIX.size() &&
            std::string_view(name).substr(name.size() - FACTORY_SUFFIX.size()) == FACTORY_SUFFIX;
@@ -150,9 +156,12 @@ Result<std::vector<std::string>> exported_functions(const std::string& path) {
 }
 
 Result<ModuleKind> identify_module(const std::string& path) {
+    if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && path_is_vst3_bundle(path))
+        return ModuleKind{PluginFormat::Vst3, {}};
     auto library = open_module(path);
     if (!library) return fail(std::move(library).error());
     if (dlsym(*library, "clap_entry") != nullptr) return ModuleKind{PluginFormat::Clap, {}};
+    if (dlsym(*library, "GetPluginFactory") != nullptr) return ModuleKind{PluginFormat::Vst3, {}};
 
     auto functions = exported_functions(path);
     if (!functions) return fail(std::move(functions).error());
@@ -161,8 +170,8 @@ Result<ModuleKind> identify_module(const std::string& path) {
         if (ends_with_factory(name)) factories.push_back(std::move(name));
     if (factories.empty())
         return fail("'" + path +
-                    "' is neither a CLAP plug-in nor an Audio Unit: it exports no clap_entry and no "
-                    "function whose name ends in Factory");
+                    "' is neither a CLAP plug-in, a VST 3 module nor an Audio Unit: it exports no clap_entry, no "
+                    "GetPluginFactory and no function whose name ends in Factory");
     std::sort(factories.begin(), factories.end());
     if (factories.size() > 1)
         return fail("'" + path + "' exports several functions whose names end in Factory (" + join(factories, ", ") +

@@ -198,8 +198,8 @@ TEST(AuRefusals, OneLineAndNoOutput) {
     write_sound(in, test_audio(2, 100, 48000), 48000, FLOAT_WAV);
     const std::string missing = dir.file("missing.so");
     const std::string neither = "'" + sndfile_library() +
-                                "' is neither a CLAP plug-in nor an Audio Unit: it exports no "
-                                "clap_entry and no function whose name ends in Factory";
+                                "' is neither a CLAP plug-in, a VST 3 module nor an Audio Unit: it exports no "
+                                "clap_entry, no GetPluginFactory and no function whose name ends in Factory";
     const std::string two = std::string("'") + TWO_FACTORIES_PATH +
                             "' exports several functions whose names end in Factory (FirstFactory, SecondFactory): "
                             "loom cannot tell which one makes its Audio Unit";

@@ -75,8 +75,8 @@ TEST(Info, RefusesWhatIsNotAPlugin) {
         {"NotALibrary", dir.file("text.clap"), "cannot load '" + dir.file("text.clap") + "': invalid ELF header"},
         {"NeitherFormat", sndfile_library(),
          "'" + sndfile_library() +
-             "' is neither a CLAP plug-in nor an Audio Unit: it exports no clap_entry and no "
-             "function whose name ends in Factory"},
+             "' is neither a CLAP plug-in, a VST 3 module nor an Audio Unit: it exports no clap_entry, no "
+             "GetPluginFactory and no function whose name ends in Factory"},
         // The tool itself is an executable without clap_entry.
         {"Executable", LOOM_TOOL_PATH, ""},
     };
