@@ -1,0 +1,145 @@
+// Kiln in a headless Ardour 7 session, in each of its forms Ardour loads: a new session gets a
+// stereo track with Kiln on it at its defaults; the sound file goes onto the track as an import
+// would leave it; a second Ardour process sets Kiln to other values, saves the session and
+// bounces the track through Kiln; a third reopens the saved session and bounces it again. Both
+// bounces must match `loom render` through kiln.clap at the same values within 1e-5 (after a
+// Tone change the one-pole's smoothed cutoff can settle a few float steps away from the
+// directly set one), and the reopened session must show the values that were saved.
+//
+// What Ardour adds between a track and its sound, and how these tests keep it out: regions fade
+// in and out over 64 samples (the region entries turn the fades off); the bounce stops after
+// Kiln, before the track's fader and panner; the track's trim before Kiln is at unity, and the
+// session runs at the file's rate, so nothing resamples. Kiln reports no latency, so Ardour
+// shifts nothing to compensate.
+
+#include "ardour.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <numbers>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ardour_test;
+
+const fs::path BUILD = LOOM_BUILD_DIR;
+
+// Half a second of stereo sound at 48 kHz: a low note and its fifth, different on each side,
+// with noise over them, peaking near -3 dBFS, so that Drive pushes it into the clipper and Tone
+// has highs to take.
+Audio test_signal() {
+    constexpr std::size_t FRAMES = 24000;
+    Audio audio{48000, {std::vector<float>(FRAMES), std::vector<float>(FRAMES)}};
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < FRAMES; ++i) {
+        const double t = static_cast<double>(i) / 48000.0;
+        for (std::size_t c = 0; c < 2; ++c) {
+            seed = seed * 1664525u + 1013904223u;
+            const double noise = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
+            const double f = c == 0 ? 110.0 : 165.0;
+            audio.channels[c][i] = static_cast<float>(0.4 * std::sin(2.0 * std::numbers::pi * f * t) +
+                                                      0.2 * std::sin(2.0 * std::numbers::pi * 1.5 * f * t) + 0.2 * noise);
+        }
+    }
+    return audio;
+}
+
+// A parameter as Ardour shows it for one form of the plug-in, and the same setting as
+// `loom render --set` takes it.
+struct Setting {
+    const char* name;    // Ardour's name for it
+    double in_ardour;    // the value Ardour's Lua calls take and give
+    double default_value; // in Ardour's terms
+    const char* as_loom; // NAME=VALUE for loom render
+};
+
+struct Form {
+    const char* name;
+    const char* format; // Ardour's plug-in type
+    const char* track;
+    Setting drive, mode, tone;
+};
+
+// LV2 control ports carry plain values.
+const Form FORMS[] = {
+    {"Lv2", "LV2", "Kiln LV2", {"Drive", 12.0, 6.0, "drive=12"}, {"Mode", 1.0, 0.0, "mode=1"},
+     {"Tone", 2000.0, 8000.0, "tone=2000"}},
+};
+
+double near_enough(double value) { return 1e-6 * std::max(1.0, std::fabs(value)); }
+
+class ArdourSession : public ::testing::TestWithParam<Form> {};
+
+TEST_P(ArdourSession, ProcessesSavesAndReopens) {
+    const Form& form = GetParam();
+    const fs::path lv2 = BUILD / "kiln.lv2";
+    const fs::path vst3 = BUILD / "kiln.vst3";
+    ASSERT_TRUE(fs::exists(lv2 / "manifest.ttl")) << lv2 << " is not built";
+    const bool is_vst3 = std::string(form.format) == "VST3";
+    if (is_vst3 && !fs::exists(vst3)) GTEST_SKIP() << vst3 << " is not built";
+    Sandbox box({lv2}, is_vst3 ? std::vector<fs::path>{vst3} : std::vector<fs::path>{});
+
+    const Audio input = test_signal();
+    write_wav(box.dir() / "input.wav", input);
+    const Run render = box.run(quote(LOOM_TOOL_PATH) + " render input.wav reference.wav --plugin " +
+                               quote((BUILD / "kiln.clap").string()) + " --set " + form.drive.as_loom + " --set " +
+                               form.mode.as_loom + " --set " + form.tone.as_loom);
+    ASSERT_EQ(render.status, 0) << "loom render: " << report(render);
+    const Audio reference = read_wav(box.dir() / "reference.wav");
+    ASSERT_EQ(reference.channels.size(), 2u);
+    ASSERT_GT(max_difference(reference, input), 0.1) << "Kiln's settings should change the sound";
+
+    const std::string dir = (box.dir() / "session").string();
+    const std::string name = "kiln";
+    const Run made = box.lua("new_session.lua", {dir, name, form.track, form.format, "Kiln"});
+    ASSERT_EQ(made.status, 0) << "new_session.lua: " << report(made);
+    ASSERT_NE(made.out.find("saved\n"), std::string::npos) << report(made);
+    const auto defaults = values_of(made.out);
+    for (const Setting* s : {&form.drive, &form.mode, &form.tone}) {
+        ASSERT_TRUE(defaults.count(s->name)) << s->name << " missing: " << report(made);
+        EXPECT_NEAR(defaults.at(s->name), s->default_value, near_enough(s->default_value)) << s->name;
+    }
+    ASSERT_EQ(add_to_session(dir, name, form.track, input), "");
+
+    const std::string frames = std::to_string(input.frames());
+    const auto number = [](double v) {
+        std::ostringstream text;
+        text.precision(17);
+        text << v;
+        return text.str();
+    };
+    struct Step {
+        const char* what;
+        std::vector<std::string> args;
+    };
+    const Step steps[] = {
+        {"setting the values, saving and bouncing",
+         {dir, name, form.track, "Kiln", frames, number(form.drive.in_ardour), number(form.mode.in_ardour),
+          number(form.tone.in_ardour)}},
+        {"reopening the saved session in a new process and bouncing", {dir, name, form.track, "Kiln", frames}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const Run run = box.lua("session.lua", step.args);
+        ASSERT_EQ(run.status, 0) << "session.lua: " << report(run);
+        const auto values = values_of(run.out);
+        for (const Setting* s : {&form.drive, &form.mode, &form.tone}) {
+            ASSERT_TRUE(values.count(s->name)) << s->name << " missing: " << report(run);
+            EXPECT_NEAR(values.at(s->name), s->in_ardour, near_enough(s->in_ardour)) << s->name;
+        }
+        const std::vector<std::string> files = lines_after(run.out, "bounce");
+        ASSERT_EQ(files.size(), 2u) << report(run);
+        const Audio bounced = read_channels(files);
+        EXPECT_LE(max_difference(bounced, reference), 1e-5) << "the bounce differs from loom render";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kiln, ArdourSession, ::testing::ValuesIn(FORMS),
+                         [](const ::testing::TestParamInfo<Form>& row) { return std::string(row.param.name); });
+
+} // namespace
