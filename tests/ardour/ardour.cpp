@@ -68,7 +68,7 @@ std::string quote(const std::string& word) {
     return quoted + "'";
 }
 
-Run Sandbox::run(const std::string& command) const {
+ToolRun Sandbox::run(const std::string& command) const {
     const std::string h = home().string();
     // LV2_PATH: the sandbox's bundles, and the standard's vocabulary, which names the classes.
     const std::string line = "cd " + quote(dir_.string()) + " && HOME=" + quote(h) +
@@ -78,7 +78,7 @@ Run Sandbox::run(const std::string& command) const {
                              std::to_string(TIME_LIMIT) + " " + command + " </dev/null 2>&1";
     FILE* pipe = ::popen(line.c_str(), "r");
     if (pipe == nullptr) return {};
-    Run result;
+    ToolRun result;
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
     const int status = ::pclose(pipe);
@@ -87,13 +87,20 @@ Run Sandbox::run(const std::string& command) const {
     return result;
 }
 
-Run Sandbox::lua(const std::string& script, const std::vector<std::string>& args) const {
+ToolRun Sandbox::lua(const std::string& script, const std::vector<std::string>& args) const {
     std::string command = "ardour7-lua " + quote(std::string(ARDOUR_LUA_DIR) + "/" + script);
     for (const std::string& arg : args) command += " " + quote(arg);
     return run(command);
 }
 
-std::string report(const Run& run) {
+ToolRun Sandbox::scan_vst3(const std::vector<fs::path>& bundles, bool verbose) const {
+    std::string command = "env LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f";
+    command += verbose ? " -v" : " -q";
+    for (const fs::path& bundle : bundles) command += " " + quote(bundle.string());
+    return run(command);
+}
+
+std::string report(const ToolRun& run) {
     std::vector<std::string> kept;
     std::istringstream in(run.out);
     for (std::string line; std::getline(in, line);)
@@ -167,8 +174,7 @@ Audio read_channels(const std::vector<std::string>& paths) {
     return joined;
 }
 
-std::string add_to_session(const fs::path& dir, const std::string& name, const std::string& track,
-                           const Audio& audio) {
+std::string add_to_session(const fs::path& dir, const std::string& name, const std::string& track, const Audio& audio) {
     const fs::path file = dir / (name + ".ardour");
     std::string xml = read_text(file);
     if (xml.empty()) return "cannot read " + file.string();
@@ -188,13 +194,17 @@ std::string add_to_session(const fs::path& dir, const std::string& name, const s
     const std::string range_id = std::to_string(next++);
     xml.replace(digits, digits_end - digits, std::to_string(next));
 
-    // Ardour splits an imported file into mono files named by channel: %L and %R for two.
-    const fs::path folder = dir / "interchange" / name / "audiofiles";
+    // Ardour splits an imported file into mono files named by channel, %L and %R for two, in the
+    // audio folder named after the session's folder.
+    const fs::path folder = dir / "interchange" / dir.filename() / "audiofiles";
+    fs::create_directories(folder);
     std::string sources = "<Sources>\n";
     for (std::size_t c = 0; c < channels; ++c) {
-        const std::string file_name =
-            "input" + (channels == 2 ? std::string(c == 0 ? "%L" : "%R") : channels == 1 ? "" : "%" + std::to_string(c)) +
-            ".wav";
+        const std::string file_name = "input" +
+                                      (channels == 2   ? std::string(c == 0 ? "%L" : "%R")
+                                       : channels == 1 ? ""
+                                                       : "%" + std::to_string(c)) +
+                                      ".wav";
         write_wav(folder / file_name, Audio{audio.rate, {audio.channels[c]}});
         sources += "    <Source name=\"" + file_name + "\" type=\"audio\" flags=\"\" id=\"" + source_ids[c] +
                    "\" channel=\"0\" origin=\"\" gain=\"1\"/>\n";

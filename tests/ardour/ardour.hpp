@@ -13,7 +13,7 @@
 
 namespace ardour_test {
 
-struct Run {
+struct ToolRun {
     int status = -1; // the exit status, or -1 when the tool was killed or could not start
     std::string out; // standard output and standard error, interleaved
 };
@@ -36,9 +36,12 @@ public:
 
     // Runs a command line (its words quoted by the caller) with the sandbox's environment, at
     // most TIME_LIMIT seconds.
-    Run run(const std::string& command) const;
+    ToolRun run(const std::string& command) const;
     // ardour7-lua (Ardour's headless Lua session tool) on a script of this folder.
-    Run lua(const std::string& script, const std::vector<std::string>& args) const;
+    ToolRun lua(const std::string& script, const std::vector<std::string>& args) const;
+    // Ardour's VST 3 scanner on the bundles, always scanning anew (-f); verbose, it prints what
+    // it found. Ardour's other tools find a VST 3 plug-in only in the cache it writes.
+    ToolRun scan_vst3(const std::vector<std::filesystem::path>& bundles, bool verbose) const;
 
 private:
     std::filesystem::path dir_;
@@ -48,7 +51,7 @@ std::string quote(const std::string& word);
 
 // What a tool printed, for a failure message: its status and its last lines, without lilv's
 // reports of each folder it could not read.
-std::string report(const Run& run);
+std::string report(const ToolRun& run);
 
 // Lines "value NAME VALUE" of the session scripts, by name.
 std::map<std::string, double> values_of(const std::string& out);

@@ -17,6 +17,10 @@ if arg[6] then
         assert(controls[param], "the plug-in has no parameter " .. param)
         assert(ARDOUR.LuaAPI.set_processor_param(proc, controls[param], values[param]), "cannot set " .. param)
     end
+    -- Kiln takes a change in at its next 32-sample period and glides to it over the period: a
+    -- few engine cycles (on the silence of the stopped transport) let it arrive before the
+    -- session saves the plug-in's state and the bounce starts.
+    assert(ARDOUR.LuaAPI.wait_for_process_callback(4, 5000), "the engine does not run")
     Session:save_state("", false, false, false, false, false)
     print("saved")
 end

@@ -42,8 +42,9 @@ Audio test_signal() {
             seed = seed * 1664525u + 1013904223u;
             const double noise = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
             const double f = c == 0 ? 110.0 : 165.0;
-            audio.channels[c][i] = static_cast<float>(0.4 * std::sin(2.0 * std::numbers::pi * f * t) +
-                                                      0.2 * std::sin(2.0 * std::numbers::pi * 1.5 * f * t) + 0.2 * noise);
+            audio.channels[c][i] =
+                static_cast<float>(0.4 * std::sin(2.0 * std::numbers::pi * f * t) +
+                                   0.2 * std::sin(2.0 * std::numbers::pi * 1.5 * f * t) + 0.2 * noise);
         }
     }
     return audio;
@@ -52,10 +53,10 @@ Audio test_signal() {
 // A parameter as Ardour shows it for one form of the plug-in, and the same setting as
 // `loom render --set` takes it.
 struct Setting {
-    const char* name;    // Ardour's name for it
-    double in_ardour;    // the value Ardour's Lua calls take and give
+    const char* name;     // Ardour's name for it
+    double in_ardour;     // the value Ardour's Lua calls take and give
     double default_value; // in Ardour's terms
-    const char* as_loom; // NAME=VALUE for loom render
+    const char* as_loom;  // NAME=VALUE for loom render
 };
 
 struct Form {
@@ -65,11 +66,24 @@ struct Form {
     Setting drive, mode, tone;
 };
 
-// LV2 control ports carry plain values.
+// Ardour shows both forms' parameters in plain values (LV2 control ports carry them; a VST 3
+// parameter's normalized value goes through the plug-in's conversion).
 const Form FORMS[] = {
-    {"Lv2", "LV2", "Kiln LV2", {"Drive", 12.0, 6.0, "drive=12"}, {"Mode", 1.0, 0.0, "mode=1"},
+    {"Lv2",
+     "LV2",
+     "Kiln LV2",
+     {"Drive", 12.0, 6.0, "drive=12"},
+     {"Mode", 1.0, 0.0, "mode=1"},
      {"Tone", 2000.0, 8000.0, "tone=2000"}},
+    {"Vst3",
+     "VST3",
+     "Kiln VST3",
+     {"Drive", 18.0, 6.0, "drive=18"},
+     {"Mode", 1.0, 0.0, "mode=1"},
+     {"Tone", 500.0, 8000.0, "tone=500"}},
 };
+
+void PrintTo(const Form& form, std::ostream* out) { *out << form.name; }
 
 double near_enough(double value) { return 1e-6 * std::max(1.0, std::fabs(value)); }
 
@@ -83,20 +97,24 @@ TEST_P(ArdourSession, ProcessesSavesAndReopens) {
     const bool is_vst3 = std::string(form.format) == "VST3";
     if (is_vst3 && !fs::exists(vst3)) GTEST_SKIP() << vst3 << " is not built";
     Sandbox box({lv2}, is_vst3 ? std::vector<fs::path>{vst3} : std::vector<fs::path>{});
+    if (is_vst3) {
+        const ToolRun scan = box.scan_vst3({box.home() / ".vst3/kiln.vst3"}, false);
+        ASSERT_EQ(scan.status, 0) << "ardour-vst3-scanner: " << report(scan);
+    }
 
     const Audio input = test_signal();
     write_wav(box.dir() / "input.wav", input);
-    const Run render = box.run(quote(LOOM_TOOL_PATH) + " render input.wav reference.wav --plugin " +
-                               quote((BUILD / "kiln.clap").string()) + " --set " + form.drive.as_loom + " --set " +
-                               form.mode.as_loom + " --set " + form.tone.as_loom);
+    const ToolRun render = box.run(quote(LOOM_TOOL_PATH) + " render input.wav reference.wav --plugin " +
+                                   quote((BUILD / "kiln.clap").string()) + " --set " + form.drive.as_loom + " --set " +
+                                   form.mode.as_loom + " --set " + form.tone.as_loom);
     ASSERT_EQ(render.status, 0) << "loom render: " << report(render);
     const Audio reference = read_wav(box.dir() / "reference.wav");
     ASSERT_EQ(reference.channels.size(), 2u);
     ASSERT_GT(max_difference(reference, input), 0.1) << "Kiln's settings should change the sound";
 
-    const std::string dir = (box.dir() / "session").string();
+    const std::string dir = (box.dir() / "kiln").string();
     const std::string name = "kiln";
-    const Run made = box.lua("new_session.lua", {dir, name, form.track, form.format, "Kiln"});
+    const ToolRun made = box.lua("new_session.lua", {dir, name, form.track, form.format, "Kiln"});
     ASSERT_EQ(made.status, 0) << "new_session.lua: " << report(made);
     ASSERT_NE(made.out.find("saved\n"), std::string::npos) << report(made);
     const auto defaults = values_of(made.out);
@@ -125,7 +143,7 @@ TEST_P(ArdourSession, ProcessesSavesAndReopens) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        const Run run = box.lua("session.lua", step.args);
+        const ToolRun run = box.lua("session.lua", step.args);
         ASSERT_EQ(run.status, 0) << "session.lua: " << report(run);
         const auto values = values_of(run.out);
         for (const Setting* s : {&form.drive, &form.mode, &form.tone}) {
