@@ -1,16 +1,17 @@
 // Kiln in a headless Ardour 7 session, in each of its forms Ardour loads: a new session gets a
 // stereo track with Kiln on it at its defaults; the sound file goes onto the track as an import
 // would leave it; a second Ardour process sets Kiln to other values, saves the session and
-// bounces the track through Kiln; a third reopens the saved session and bounces it again. Both
-// bounces must match `loom render` through kiln.clap at the same values within 1e-5 (after a
-// Tone change the one-pole's smoothed cutoff can settle a few float steps away from the
-// directly set one), and the reopened session must show the values that were saved.
+// bounces the track through Kiln; a third reopens the saved session and bounces it again, and a
+// fourth, Ardour's export tool, exports the saved session. The bounces and the export must match
+// `loom render` through kiln.clap at the same values within 1e-5 (after a Tone change the
+// one-pole's smoothed cutoff can settle a few float steps away from the directly set one), and
+// the reopened session must show the values that were saved.
 //
 // What Ardour adds between a track and its sound, and how these tests keep it out: regions fade
 // in and out over 64 samples (the region entries turn the fades off); the bounce stops after
 // Kiln, before the track's fader and panner; the track's trim before Kiln is at unity, and the
-// session runs at the file's rate, so nothing resamples. Kiln reports no latency, so Ardour
-// shifts nothing to compensate.
+// session runs at the file's rate, so nothing resamples; the export's format and level are below.
+// Kiln reports no latency, so Ardour shifts nothing to compensate.
 
 #include "ardour.hpp"
 
@@ -155,6 +156,17 @@ TEST_P(ArdourSession, ProcessesSavesAndReopens) {
         const Audio bounced = read_channels(files);
         EXPECT_LE(max_difference(bounced, reference), 1e-5) << "the bounce differs from loom render";
     }
+
+    // The saved session exported by Ardour's command-line tool in a process of its own: the
+    // master bus over the session range, as 32-bit floats (the tool's default is 16-bit, which
+    // rounds every sample, and dithers), not normalised (-n would scale it to 0 dBFS). The
+    // track's fader and the master's are at 0 dB, and the track's stereo panner at its centre
+    // passes left and right through.
+    const fs::path exported = box.dir() / "export.wav";
+    const ToolRun run =
+        box.run("ardour7-export -b float -o " + quote(exported.string()) + " " + quote(dir) + " " + name);
+    ASSERT_EQ(run.status, 0) << "ardour7-export: " << report(run);
+    EXPECT_LE(max_difference(read_wav(exported), reference), 1e-5) << "the export differs from loom render";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kiln, ArdourSession, ::testing::ValuesIn(FORMS),
