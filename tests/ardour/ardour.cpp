@@ -68,17 +68,18 @@ std::string quote(const std::string& word) {
     return quoted + "'";
 }
 
-ToolRun Sandbox::run(const std::string& command) const {
+ToolRun Sandbox::run(const std::string& command, int seconds) const {
     const std::string h = home().string();
     // LV2_PATH: the sandbox's bundles, and the standard's vocabulary, which names the classes.
     const std::string line = "cd " + quote(dir_.string()) + " && HOME=" + quote(h) +
                              " XDG_CONFIG_HOME=" + quote(h + "/.config") + " XDG_CACHE_HOME=" + quote(h + "/.cache") +
                              " XDG_DATA_HOME=" + quote(h + "/.local/share") +
                              " LV2_PATH=" + quote((dir_ / "lv2").string() + ":/usr/lib/lv2") + " timeout -k 5 " +
-                             std::to_string(TIME_LIMIT) + " " + command + " </dev/null 2>&1";
+                             std::to_string(seconds) + " " + command + " </dev/null 2>&1";
     FILE* pipe = ::popen(line.c_str(), "r");
     if (pipe == nullptr) return {};
     ToolRun result;
+    result.seconds = seconds;
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
     const int status = ::pclose(pipe);
@@ -107,7 +108,7 @@ std::string report(const ToolRun& run) {
         if (line.find("lilv_world_load") == std::string::npos && line.find("manifest.ttl") == std::string::npos)
             kept.push_back(line);
     const std::size_t from = kept.size() > 30 ? kept.size() - 30 : 0;
-    std::string text = run.status == -1 ? "killed, or stopped after " + std::to_string(TIME_LIMIT) + " s"
+    std::string text = run.status == -1 ? "killed, or stopped after " + std::to_string(run.seconds) + " s"
                                         : "exit status " + std::to_string(run.status);
     text += ", output:\n";
     for (std::size_t i = from; i < kept.size(); ++i) text += "  " + kept[i] + "\n";

@@ -16,6 +16,7 @@ namespace ardour_test {
 struct ToolRun {
     int status = -1; // the exit status, or -1 when the tool was killed or could not start
     std::string out; // standard output and standard error, interleaved
+    int seconds = 0; // the time limit it ran under
 };
 
 // Seconds a tool may run before the sandbox kills it (Ardour starts in about three).
@@ -35,8 +36,8 @@ public:
     std::filesystem::path home() const { return dir_ / "home"; }
 
     // Runs a command line (its words quoted by the caller) with the sandbox's environment, at
-    // most TIME_LIMIT seconds.
-    ToolRun run(const std::string& command) const;
+    // most `seconds`.
+    ToolRun run(const std::string& command, int seconds = TIME_LIMIT) const;
     // ardour7-lua (Ardour's headless Lua session tool) on a script of this folder.
     ToolRun lua(const std::string& script, const std::vector<std::string>& args) const;
     // Ardour's VST 3 scanner on the bundles, always scanning anew (-f); verbose, it prints what

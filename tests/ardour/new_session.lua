@@ -11,6 +11,14 @@ assert(create_session(dir, name, 48000), "cannot create the session " .. dir)
 local tracks = Session:new_audio_track(2, 2, nil, 1, track_name, ARDOUR.PresentationInfo.max_order,
                                        ARDOUR.TrackMode.Normal, true)
 assert(tracks:size() == 1, "cannot add the track")
+-- Ardour connects a new track's outputs to the master bus from a thread of its own, some time
+-- later; a session saved before then has the track playing into nothing. Connect them here.
+local track_out, master_in = tracks:front():output(), Session:master_out():input()
+for c = 0, 1 do
+    local from, to = track_out:audio(c), master_in:audio(c)
+    if not from:connected_to(to:name()) then assert(from:connect(to:name()) == 0, "cannot connect " .. from:name()) end
+    assert(from:connected_to(to:name()), from:name() .. " is not connected to " .. to:name())
+end
 
 local type = ARDOUR.PluginType[format]
 local unique_id

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <numbers>
@@ -162,11 +163,32 @@ TEST_P(ArdourSession, ProcessesSavesAndReopens) {
     // rounds every sample, and dithers), not normalised (-n would scale it to 0 dBFS). The
     // track's fader and the master's are at 0 dB, and the track's stereo panner at its centre
     // passes left and right through.
+    //
+    // Debian's ardour7-export 7.3 is not deterministic on a loaded machine: now and then, with
+    // our plug-ins and with none on the track, it aborts on a corrupted heap, hangs, writes a
+    // few wrong samples or the whole export shifted by some samples, and the next run of the
+    // same session is right. So it gets three attempts, each under a short time limit; a fault
+    // of Kiln's shows in all three, and every failed attempt is listed.
     const fs::path exported = box.dir() / "export.wav";
-    const ToolRun run =
-        box.run("ardour7-export -b float -o " + quote(exported.string()) + " " + quote(dir) + " " + name);
-    ASSERT_EQ(run.status, 0) << "ardour7-export: " << report(run);
-    EXPECT_LE(max_difference(read_wav(exported), reference), 1e-5) << "the export differs from loom render";
+    std::string failures;
+    bool matched = false;
+    for (int attempt = 1; attempt <= 3 && !matched; ++attempt) {
+        std::error_code ignored;
+        fs::remove(exported, ignored);
+        const ToolRun run =
+            box.run("ardour7-export -b float -o " + quote(exported.string()) + " " + quote(dir) + " " + name, 30);
+        const double difference = max_difference(read_wav(exported), reference);
+        matched = run.status == 0 && difference <= 1e-5;
+        if (!matched)
+            failures += "attempt " + std::to_string(attempt) + ": " +
+                        (run.status == 0 ? "the export differs from loom render by " + std::to_string(difference) + "\n"
+                                         : report(run));
+    }
+    EXPECT_TRUE(matched) << "ardour7-export:\n" << failures;
+    if (matched && !failures.empty()) {
+        RecordProperty("ardour7_export_failed_attempts", failures);
+        std::printf("ardour7-export needed another attempt:\n%s", failures.c_str());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kiln, ArdourSession, ::testing::ValuesIn(FORMS),
