@@ -49,4 +49,10 @@ function kiln.print_values(proc, controls, names)
     end
 end
 
+-- The last line of every script's output: the test counts a run whose output ends so as done,
+-- whatever Ardour's exit status says about its own shutdown after the script.
+function kiln.done()
+    print("done")
+end
+
 return kiln

@@ -33,3 +33,4 @@ assert(not region:isnil(), "the bounce made no region")
 for c = 0, region:to_audioregion():n_channels() - 1 do
     print("bounce " .. region:source(c):to_filesource():path())
 end
+kiln.done()
