@@ -3,7 +3,7 @@
 # <prefix>/lib/cmake/loom: loomConfig.cmake, its version file, the exported targets
 # loom::<library>, and the plug-in functions with the files they read (the version scripts, the
 # export check, the Audio Unit's Info.plist template, the LV2 bundle writer's main, the VST 3
-# moduleinfo.json writer's main), all side by
+# Info.plist template and moduleinfo.json writer's main), all side by
 # side, so that each function finds them beside itself. A project outside this tree then builds
 # a plug-in with find_package(loom) and loom_add_clap_plugin (tests/package/ does, in a test).
 # Warning flags stay private to this build.
@@ -45,6 +45,7 @@ install(FILES ${PROJECT_BINARY_DIR}/loomConfig.cmake ${PROJECT_BINARY_DIR}/loomC
               ${PROJECT_SOURCE_DIR}/crates/lv2/generator/bundle_main.cpp
               ${PROJECT_SOURCE_DIR}/crates/vst3/cmake/loom_add_vst3_plugin.cmake
               ${PROJECT_SOURCE_DIR}/crates/vst3/cmake/vst3_module.version
+              ${PROJECT_SOURCE_DIR}/crates/vst3/cmake/Vst3Info.plist.in
               ${PROJECT_SOURCE_DIR}/crates/vst3/generator/module_info_main.cpp
         DESTINATION ${package_dir})
 

@@ -1,5 +1,5 @@
-// loom info: what a CLAP plug-in or an Audio Unit offers, asked as a host would ask it. The
-// Audio Unit's part is au_info.cpp.
+// loom info: what a CLAP plug-in, an Audio Unit or a VST 3 module offers, asked as a host would
+// ask it. The Audio Unit's part is au_info.cpp, the VST 3 module's vst3_info.cpp.
 
 #include "loom/tool/commands.hpp"
 
@@ -180,10 +180,11 @@ int run_info(const Args& args, Console& console) {
 
 const Command INFO = {
     .name = "info",
-    .summary = "show what a CLAP plug-in or an Audio Unit offers",
+    .summary = "show what a CLAP plug-in, an Audio Unit or a VST 3 module offers",
     .usage = "loom info PLUGIN",
-    .help = "PLUGIN is a CLAP module (it exports clap_entry) or an Audio Unit v2 module (it exports\n"
-            "one function whose name ends in Factory); loom tells which from the file.\n"
+    .help = "PLUGIN is a CLAP module (it exports clap_entry), an Audio Unit v2 module (it exports\n"
+            "one function whose name ends in Factory) or a VST 3 module (a Name.vst3 bundle, or its\n"
+            "shared object, which exports GetPluginFactory); loom tells which from the file.\n"
             "\n"
             "A CLAP module is loaded as a host does (its clap_entry, init, the plug-in factory) and,\n"
             "for each plug-in it offers, loom creates an instance and prints its descriptor, its\n"
@@ -196,11 +197,16 @@ const Command INFO = {
             "flags), its channel configurations, the stream formats of its input and output, its\n"
             "latency and tail once initialized at its own rate, and its class info.\n"
             "\n"
+            "A VST 3 module is entered as a host does (ModuleEntry, GetPluginFactory) and, for each\n"
+            "audio module class, loom creates the component, finds its controller and prints the\n"
+            "class, its parameters (id, name, units, range, default, flags), its audio buses, its\n"
+            "latency and tail once active at 48000 Hz, and the size of its saved state.\n"
+            "\n"
             "Options:\n"
             "  -h, --help  show this help\n"
             "\n"
-            "Exit status: 0 success, 1 the file is not a loadable CLAP plug-in or Audio Unit, 2 a\n"
-            "wrong command line.\n",
+            "Exit status: 0 success, 1 the file is not a loadable CLAP plug-in, Audio Unit or VST 3\n"
+            "module, 2 a wrong command line.\n",
     .options = {},
     .run = run_info,
 };

@@ -1,5 +1,5 @@
-// loom render: processes a sound file offline through a CLAP plug-in, an Audio Unit or a graph
-// description.
+// loom render: processes a sound file offline through a CLAP plug-in, an Audio Unit, a VST 3
+// plug-in or a graph description.
 
 #include "loom/tool/commands.hpp"
 
@@ -132,22 +132,26 @@ int run_render(const Args& args, Console& console) {
 
 const Command RENDER = {
     .name = "render",
-    .summary = "process a WAV file through a plug-in (CLAP or Audio Unit) or a graph description",
+    .summary = "process a WAV file through a plug-in (CLAP, Audio Unit or VST 3) or a graph description",
     .usage = "loom render IN.wav OUT.wav (--plugin PLUGIN | --graph FILE) [--set NAME=VALUE ...] [--block N]",
     .help = "Processes IN.wav offline and writes OUT.wav as 32-bit float WAV at the input's rate and\n"
             "channel count. The output is written to a temporary file beside OUT.wav and renamed\n"
             "once complete, so a failure never leaves a partial file.\n"
             "\n"
-            "With --plugin, loom is a plug-in host. PLUGIN is a CLAP module (it exports clap_entry)\n"
-            "or an Audio Unit v2 module (it exports one function whose name ends in Factory); loom\n"
-            "tells which from the file.\n"
+            "With --plugin, loom is a plug-in host. PLUGIN is a CLAP module (it exports clap_entry),\n"
+            "an Audio Unit v2 module (it exports one function whose name ends in Factory) or a VST 3\n"
+            "module (a Name.vst3 bundle or its shared object); loom tells which from the file.\n"
             "A CLAP plug-in: loom creates the module's first plug-in, gives it the file's channel\n"
             "count through the configurable audio ports when its own differs, activates it at the\n"
             "file's rate and sends each --set as a parameter value at the start.\n"
             "An Audio Unit: loom registers the factory, opens an instance, sets the file's rate and\n"
             "channel count on its input and output and N frames per slice, initializes it, sets\n"
             "each --set with AudioUnitSetParameter and renders slices of N frames, feeding the file\n"
-            "through a render callback. The same settings give the same samples in both formats.\n"
+            "through a render callback.\n"
+            "A VST 3 plug-in: loom creates the module's first audio module class, asks for the\n"
+            "file's channel count on its main buses, sets up 32-bit processing at the file's rate\n"
+            "for blocks of N frames and sends each --set as a parameter change at the start. The\n"
+            "same settings give the same samples in every format.\n"
             "NAME is a parameter's name (any case) or id; VALUE a number or a display text the\n"
             "plug-in reads (\"Hard\", \"6 dB\").\n"
             "\n"
@@ -155,7 +159,7 @@ const Command RENDER = {
             "--set names as parameters that take any number, and run by loom's own engine.\n"
             "\n"
             "Options:\n"
-            "  --plugin PLUGIN    process through this CLAP plug-in or Audio Unit\n"
+            "  --plugin PLUGIN    process through this CLAP plug-in, Audio Unit or VST 3 module\n"
             "  --graph FILE       process through this graph description\n"
             "  --set NAME=VALUE   a parameter value (repeatable)\n"
             "  --block N          frames per processing block or slice (default 512)\n"
@@ -163,6 +167,7 @@ const Command RENDER = {
             "\n"
             "Examples: loom render in.wav out.wav --plugin build/kiln.clap --set drive=12 --set mode=Hard\n"
             "          loom render in.wav out.wav --plugin build/libkiln_au.so --set drive=12 --set mode=Hard\n"
+            "          loom render in.wav out.wav --plugin build/kiln.vst3 --set drive=12 --set mode=Hard\n"
             "\n"
             "Exit status: 0 success, 1 a file, plug-in or description at fault, 2 a wrong command line.\n",
     .options = OPTIONS,

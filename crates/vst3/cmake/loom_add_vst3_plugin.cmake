@@ -1,18 +1,20 @@
 # loom_add_vst3_plugin(<target> SOURCES <export unit and sources...> [LINK <libraries...>]
-#                      [OUTPUT_NAME <name>] [OUTPUT_DIRECTORY <dir>])
+#                      [OUTPUT_NAME <name>] [OUTPUT_DIRECTORY <dir>]
+#                      [BUNDLE_ID <reverse-DNS id>] [VERSION <version>])
 # A VST 3 bundle <OUTPUT_DIRECTORY>/<name>.vst3/ (default name: the target). On Linux it holds
 # Contents/<machine>-linux/<name>.so, whose only exported symbols are GetPluginFactory,
 # ModuleEntry and ModuleExit (hidden visibility, a version script, no undefined symbols:
 # loom_module_exports), and Contents/Resources/moduleinfo.json, which <target>_module_info, the
 # same export unit linked with a generic main, writes from the module's factory after each
-# link. On macOS it is a bundle Contents/MacOS/<name> with an Info.plist, exporting
-# GetPluginFactory, bundleEntry and bundleExit (not built or tested here). With tests on, ctest
+# link. On macOS it is a bundle Contents/MacOS/<name> with an Info.plist (BUNDLE_ID, default
+# "loom.<name>"; VERSION, default 1.0.0), exporting GetPluginFactory, bundleEntry and bundleExit
+# (not built or tested here). With tests on, ctest
 # checks the exported symbols.
 
 include_guard(GLOBAL)
 
 function(loom_add_vst3_plugin target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME;OUTPUT_DIRECTORY" "SOURCES;LINK")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME;OUTPUT_DIRECTORY;BUNDLE_ID;VERSION" "SOURCES;LINK")
   if(NOT arg_OUTPUT_NAME)
     set(arg_OUTPUT_NAME ${target})
   endif()
@@ -24,10 +26,21 @@ function(loom_add_vst3_plugin target)
   add_library(${target} MODULE ${arg_SOURCES})
   target_link_libraries(${target} PRIVATE ${arg_LINK} loom::loom_vst3)
   if(APPLE)
+    set(VST3_NAME ${arg_OUTPUT_NAME})
+    set(VST3_BUNDLE_ID ${arg_BUNDLE_ID})
+    if(NOT VST3_BUNDLE_ID)
+      set(VST3_BUNDLE_ID loom.${arg_OUTPUT_NAME})
+    endif()
+    set(VST3_VERSION ${arg_VERSION})
+    if(NOT VST3_VERSION)
+      set(VST3_VERSION 1.0.0)
+    endif()
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Vst3Info.plist.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.Info.plist
+                   @ONLY)
     set_target_properties(${target} PROPERTIES
       BUNDLE TRUE BUNDLE_EXTENSION vst3 OUTPUT_NAME ${arg_OUTPUT_NAME}
       LIBRARY_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY}
-      MACOSX_BUNDLE_BUNDLE_NAME ${arg_OUTPUT_NAME})
+      MACOSX_BUNDLE_INFO_PLIST ${CMAKE_CURRENT_BINARY_DIR}/${target}.Info.plist)
     loom_module_exports(${target} SYMBOL GetPluginFactory bundleEntry bundleExit
                         VERSION_SCRIPT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vst3_module.version
                         TEST ${target}.ExportsOnlyModuleFunctions)

@@ -49,7 +49,9 @@ Component::Component(std::unique_ptr<Inner> i) : inner(std::move(i)), param_set(
     reported_latency.store(latency, std::memory_order_relaxed);
     current_tail.store(inner->tail(), std::memory_order_relaxed);
     buffers.reserve(MAX_CHANNELS);
+    whole.reserve(MAX_CHANNELS);
     meters_sent.assign(param_id_count(param_set, max_channels), std::nanf(""));
+    cursors.reserve(param_id_count(param_set, max_channels));
 }
 
 Component::~Component() {

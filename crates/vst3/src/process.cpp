@@ -6,6 +6,7 @@
 #include "loom/core/param_address.hpp"
 #include "loom/vst3/params.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -35,9 +36,9 @@ const float* input_channel(const ProcessData& data, std::uint32_t k) noexcept {
 
 } // namespace
 
-bool Component::apply_changes(IParameterChanges* changes) noexcept {
-    if (changes == nullptr) return false;
-    bool applied = false;
+void Component::open_queues(IParameterChanges* changes) noexcept {
+    cursors.clear();
+    if (changes == nullptr) return;
     const std::uint32_t channels_now = channels();
     const int32 count = changes->getParameterCount();
     for (int32 i = 0; i < count; ++i) {
@@ -45,19 +46,50 @@ bool Component::apply_changes(IParameterChanges* changes) noexcept {
         if (queue == nullptr) continue;
         const int32 points = queue->getPointCount();
         if (points < 1) continue;
-        // Taken at the start of the block, as every format's changes are: the last point is
-        // where the host's curve ends in this block.
-        int32 offset = 0;
-        ParamValue value = 0.0;
-        if (queue->getPoint(points - 1, offset, value) != kResultOk || !std::isfinite(value)) continue;
         const std::optional<ParamAddress> address = decode_param_id(param_set, channels_now, queue->getParameterId());
-        if (!address) continue;
-        const ParamInfo& info = param_set.at(address->index).info();
-        if (info.kind == ParamKind::ReadOnly) continue;
-        set_param_value(param_set, *address, static_cast<float>(to_plain(info, value)));
-        applied = true;
+        if (!address || param_set.at(address->index).info().kind == ParamKind::ReadOnly) continue;
+        // Each id comes once per block; more queues than addresses are a host's fault, and the
+        // ones past the room are left out rather than allocated for.
+        if (cursors.size() == cursors.capacity()) break;
+        cursors.push_back({queue, *address, points, 0});
     }
-    return applied;
+}
+
+int32 Component::apply_points_until(int32 frame, int32 frames) noexcept {
+    int32 next = frames;
+    for (QueueCursor& c : cursors) {
+        while (c.next < c.points) {
+            int32 offset = 0;
+            ParamValue value = 0.0;
+            if (c.queue->getPoint(c.next, offset, value) != kResultOk) {
+                c.next = c.points;
+                break;
+            }
+            // A point is taken at its offset (one past the block at its last frame); one at or
+            // before the frame, or out of order, now.
+            const int32 at = std::min(offset, frames - 1);
+            if (at > frame && frame < frames) {
+                next = std::min(next, at);
+                break;
+            }
+            if (std::isfinite(value)) {
+                const ParamInfo& info = param_set.at(c.address.index).info();
+                set_param_value(param_set, c.address, static_cast<float>(to_plain(info, value)));
+            }
+            ++c.next;
+        }
+    }
+    return next;
+}
+
+void Component::run(std::int64_t from, std::int64_t to, const loom::ProcessContext& context) noexcept {
+    buffers.clear();
+    for (const std::span<float> channel : whole)
+        buffers.push_back(channel.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+    loom::ProcessContext piece = context;
+    if (piece.position) *piece.position += static_cast<double>(from);
+    inner->process(Buffers(buffers.data(), buffers.size()), piece);
+    buffers.clear();
 }
 
 void Component::send_meters(IParameterChanges* changes) noexcept {
@@ -88,9 +120,14 @@ void Component::send_meters(IParameterChanges* changes) noexcept {
 tresult Component::process(ProcessData& data) {
     if (!active.load(std::memory_order_acquire)) return kNotInitialized;
     const FlushToZero flush_to_zero;
-    apply_changes(data.inputParameterChanges);
+    open_queues(data.inputParameterChanges);
+    // Without audio to process every change is taken now: a parameter flush (no samples), a
+    // block the wrapper cannot process, or one without outputs.
+    const bool audio = data.numSamples > 0 && data.symbolicSampleSize == kSample32 && data.outputs != nullptr &&
+                       data.numOutputs > 0 && data.outputs[0].numChannels != 0 &&
+                       data.outputs[0].channelBuffers32 != nullptr;
+    if (!audio) apply_points_until(0, 0);
     if (data.numSamples < 0) return kInvalidArgument;
-    // No samples: a parameter flush.
     if (data.numSamples == 0) return kResultOk;
     if (data.symbolicSampleSize != kSample32) return kInvalidArgument;
     if (data.outputs == nullptr || data.numOutputs < 1) return kResultOk;
@@ -98,26 +135,39 @@ tresult Component::process(ProcessData& data) {
     AudioBusBuffers& out = data.outputs[0];
     const std::uint32_t channels_now = channels();
     if (out.numChannels == 0 || out.channelBuffers32 == nullptr) return kResultOk; // an inactive bus
-    if (static_cast<std::uint32_t>(out.numChannels) != channels_now) return kInvalidArgument;
-    const auto frames = static_cast<std::size_t>(data.numSamples);
-
-    // The plug-in works in place on the output: bring the input over, silence where none.
-    buffers.clear();
+    const int32 frames = data.numSamples;
+    if (static_cast<std::uint32_t>(out.numChannels) != channels_now) {
+        apply_points_until(0, 0);
+        return kInvalidArgument;
+    }
     for (std::uint32_t k = 0; k < channels_now; ++k) {
-        float* channel = out.channelBuffers32[k];
-        if (channel == nullptr) {
-            buffers.clear();
+        if (out.channelBuffers32[k] == nullptr) {
+            apply_points_until(0, 0);
             return kInvalidArgument;
         }
-        if (const float* in = input_channel(data, k); in != nullptr) {
-            if (in != channel) std::memmove(channel, in, frames * sizeof(float));
-        } else {
-            std::memset(channel, 0, frames * sizeof(float));
-        }
-        buffers.emplace_back(channel, frames);
     }
-    inner->process(Buffers(buffers.data(), buffers.size()), context_of(data, sample_rate));
-    buffers.clear();
+
+    // The plug-in works in place on the output: bring the input over, silence where none.
+    const auto length = static_cast<std::size_t>(frames);
+    whole.clear();
+    for (std::uint32_t k = 0; k < channels_now; ++k) {
+        float* channel = out.channelBuffers32[k];
+        if (const float* in = input_channel(data, k); in != nullptr) {
+            if (in != channel) std::memmove(channel, in, length * sizeof(float));
+        } else {
+            std::memset(channel, 0, length * sizeof(float));
+        }
+        whole.emplace_back(channel, length);
+    }
+    // The block runs in pieces that end where a change comes: each point is set at its frame,
+    // and the plug-in takes it up as at any other time (the graph at its next period start).
+    const loom::ProcessContext context = context_of(data, sample_rate);
+    for (int32 at = 0; at < frames;) {
+        const int32 next = apply_points_until(at, frames);
+        run(at, next, context);
+        at = next;
+    }
+    whole.clear();
     out.silenceFlags = 0;
 
     send_meters(data.outputParameterChanges);

@@ -20,14 +20,15 @@ using loom::test::Instance;
 
 float db(float gain_db) { return std::exp(gain_db * 0.11512925f); }
 
-TEST(Process, AppliesTheLastPointOfEachQueueAtTheBlockStart) {
+TEST(Process, AppliesEachPointAtItsOffset) {
     Instance p;
     p.start(2);
     host::ParamChanges changes;
-    changes.add(0, 0, 1.0);            // gain 1: +12 dB, then ...
-    changes.add(0, 40, 0.5);           // ... -24 dB wins
-    changes.add(1, 10, 60.0 / 72.0);   // gain 2: 0 dB
-    changes.add(384, 5, 1.0);          // invert
+    changes.add(0, 0, 1.0);            // gain 1: +12 dB from frame 0, ...
+    changes.add(0, 40, 0.5);           // ... -24 dB from frame 40
+    changes.add(1, 10, 60.0 / 72.0);   // gain 2: 0 dB from frame 10 (the default before)
+    changes.add(384, 5, 1.0);          // invert from frame 5
+    changes.add(512, 200, 0.0);        // past the block: at its last frame
     changes.add(640, 0, 1.0);          // read-only: ignored
     changes.add(129, 0, 1.0);          // no such id
     changes.add(128, 0, std::nan("")); // not a number: ignored
@@ -35,12 +36,31 @@ TEST(Process, AppliesTheLastPointOfEachQueueAtTheBlockStart) {
     block.data.inputParameterChanges = &changes;
     ASSERT_EQ(p.processor->process(block.data), kResultOk);
     for (std::size_t i = 0; i < 64; ++i) {
-        EXPECT_EQ(block.out[0][i], 0.5f * -db(-24.0f));
-        EXPECT_EQ(block.out[1][i], -0.5f);
+        const float sign = i < 5 ? 1.0f : -1.0f;
+        EXPECT_EQ(block.out[0][i], 0.5f * sign * db(i < 40 ? 12.0f : -24.0f)) << i;
+        EXPECT_EQ(block.out[1][i], 0.5f * sign) << i;
     }
+    // The plug-in ran once per piece: 0-4, 5-9, 10-39, 40-62, 63.
+    EXPECT_EQ(p.plugin().process_calls, 5u);
+    EXPECT_EQ(p.plugin().last_frames, 1u);
     EXPECT_EQ(p.controller->getParamNormalized(0), 0.5);
     EXPECT_EQ(p.controller->getParamNormalized(128), std::log(50.0) / std::log(1000.0));
     EXPECT_EQ(block.out_bus.silenceFlags, 0u);
+}
+
+TEST(Process, TakesPointsOutOfOrderAtOnce) {
+    Instance p;
+    p.start(1);
+    host::ParamChanges changes;
+    changes.add(0, 30, 0.5); // -24 dB at frame 30, ...
+    changes.add(0, 10, 1.0); // ... then points before it, in queue order: +12 dB ...
+    changes.add(0, -7, 0.0); // ... and -60 dB, both taken at frame 30 with the first
+    Block block(1, 48);
+    block.data.inputParameterChanges = &changes;
+    ASSERT_EQ(p.processor->process(block.data), kResultOk);
+    for (std::size_t i = 0; i < 48; ++i) EXPECT_EQ(block.out[0][i], 0.5f * db(i < 30 ? 0.0f : -60.0f)) << i;
+    // The last one holds.
+    EXPECT_EQ(p.controller->getParamNormalized(0), 0.0);
 }
 
 TEST(Process, FlushesParametersWithoutAudio) {

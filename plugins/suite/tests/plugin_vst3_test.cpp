@@ -232,9 +232,9 @@ const Pattern PATTERNS[] = {
 
 class PluginVst3Samples : public ::testing::TestWithParam<std::tuple<PluginRow, Pattern>> {};
 
-// Values sent as the last point of a queue, or set on the controller, apply at the block start,
-// as the object's own set: VST 3 and the object give the same samples, bit for bit, also across
-// a restart (deactivation and activation, a host's reset) and a state load.
+// Values sent as points of a queue apply at their offsets, values set on the controller at once,
+// as the object's own set between its calls: VST 3 and the object give the same samples, bit for
+// bit, also across a restart (deactivation and activation, a host's reset) and a state load.
 TEST_P(PluginVst3Samples, GivesTheObjectsSamples) {
     const auto& [row, p] = GetParam();
     Vst3 plugin(row, p.channels);
@@ -268,19 +268,34 @@ TEST_P(PluginVst3Samples, GivesTheObjectsSamples) {
                 const float v = loom::test::wandering_value(row.params[i], i, n);
                 const auto id = static_cast<v3::ParamID>(i * 128);
                 const double normalized = plugin.controller->plainParamToNormalized(id, v);
-                // Half of them through the queue (a ramp's end point last), the rest on the controller.
-                if ((i + n) % 2 == 0) {
-                    changes.add(id, 0, 0.5);
-                    changes.add(id, static_cast<v3::int32>(frames - 1), normalized);
-                } else if (row.params[i].kind != loom::ParamKind::ReadOnly) {
+                // Half of them through the queue, the rest on the controller.
+                if ((i + n) % 2 == 0)
+                    changes.add(id, 0, normalized);
+                else if (row.params[i].kind != loom::ParamKind::ReadOnly)
                     plugin.controller->setParamNormalized(id, normalized);
-                }
                 params.at(i).set(v);
             }
         }
+        // Every third block changes everything again at its middle: the object runs it in two
+        // calls with the values set between them.
+        const std::uint32_t split = n % 3 == 1 && frames > 1 ? frames / 2 : frames;
+        for (std::size_t i = 0; split < frames && i < row.params.size(); ++i) {
+            const float v = loom::test::wandering_value(row.params[i], i, n + 100);
+            const auto id = static_cast<v3::ParamID>(i * 128);
+            changes.add(id, static_cast<v3::int32>(split), plugin.controller->plainParamToNormalized(id, v));
+        }
         Signal expected = input;
-        std::vector<std::span<float>> buffers(expected.begin(), expected.end());
-        direct->process(buffers, loom::ProcessContext{.sample_rate = 44100.0f});
+        std::vector<std::span<float>> first, second;
+        for (auto& c : expected) {
+            first.emplace_back(c.data(), split);
+            second.emplace_back(c.data() + split, frames - split);
+        }
+        direct->process(first, loom::ProcessContext{.sample_rate = 44100.0f});
+        if (split < frames) {
+            for (std::size_t i = 0; i < row.params.size(); ++i)
+                params.at(i).set(loom::test::wandering_value(row.params[i], i, n + 100));
+            direct->process(second, loom::ProcessContext{.sample_rate = 44100.0f});
+        }
         plugin.process(input, &changes);
         for (std::size_t ch = 0; ch < p.channels; ++ch)
             ASSERT_EQ(input[ch], expected[ch]) << "block " << n << " channel " << ch;
@@ -317,6 +332,21 @@ TEST_P(PluginVst3, ProcessesWithoutAllocating) {
         p.processor->setProcessing(1);
     }
     EXPECT_EQ(counter.count(), 0u);
+}
+
+// The rates a validator tries, from 1234.5678 Hz to 1234567.8 Hz, with blocks from 1 frame up to
+// the largest: set up, processed, finite.
+TEST_P(PluginVst3, ProcessesAtAnyPositiveRate) {
+    const PluginRow& row = GetParam();
+    for (const double rate : {1234.5678, 8000.0, 192000.0, 1234567.8}) {
+        Vst3 p(row, 2, rate, 4096);
+        for (const std::uint32_t frames : {1u, 17u, 4096u}) {
+            Signal audio = noise(2, frames, frames);
+            p.process(audio, nullptr);
+            for (const auto& channel : audio)
+                for (const float x : channel) ASSERT_TRUE(std::isfinite(x)) << rate << " Hz, " << frames;
+        }
+    }
 }
 
 // A private copy of a bundle, so that no other test's handle keeps it loaded.

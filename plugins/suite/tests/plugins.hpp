@@ -27,16 +27,17 @@ struct PluginRow {
     const char* clap_path;             // the CLAP module
     const char* au_path;               // the Audio Unit module
     const char* vst3_path;             // the VST 3 bundle
+    const char* lv2_path;              // the LV2 module in its bundle
     const char* factory;               // its factory function
     std::uint32_t subtype;             // the subtype code a host registers it with
     std::unique_ptr<Inner> (*make)();  // the plug-in object, held as the wrappers hold it
 };
 
 inline const PluginRow PLUGINS[] = {
-    {"Kiln", &kiln::IDENTITY, kiln::PARAMS, KILN_CLAP_PATH, KILN_AU_PATH, KILN_VST3_PATH, "KilnFactory",
+    {"Kiln", &kiln::IDENTITY, kiln::PARAMS, KILN_CLAP_PATH, KILN_AU_PATH, KILN_VST3_PATH, KILN_LV2_PATH, "KilnFactory",
      0x4B696C6E, // 'Kiln'
      make_inner<kiln::Kiln>},
-    {"Reel", &reel::IDENTITY, reel::PARAMS, REEL_CLAP_PATH, REEL_AU_PATH, REEL_VST3_PATH, "ReelFactory",
+    {"Reel", &reel::IDENTITY, reel::PARAMS, REEL_CLAP_PATH, REEL_AU_PATH, REEL_VST3_PATH, REEL_LV2_PATH, "ReelFactory",
      0x5265656C, // 'Reel'
      make_inner<reel::Reel>},
 };

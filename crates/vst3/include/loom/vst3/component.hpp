@@ -15,6 +15,7 @@
 
 #include "loom/core/inner.hpp"
 #include "loom/core/param.hpp"
+#include "loom/core/param_address.hpp"
 #include "loom/vst3/abi.hpp"
 
 #include <atomic>
@@ -115,8 +116,21 @@ private:
 
     // [main-thread] Tells the handler of a latency that changed since it last learnt it.
     void announce_latency() noexcept;
-    // [audio-thread] Applies the last point of each queue; true when any value changed.
-    bool apply_changes(IParameterChanges* changes) noexcept;
+    // A host queue being applied point by point through a block.
+    struct QueueCursor {
+        IParamValueQueue* queue;
+        ParamAddress address;
+        int32 points;
+        int32 next; // the first point not yet applied
+    };
+    // [audio-thread] Finds the queues of valid, writable ids in `changes`.
+    void open_queues(IParameterChanges* changes) noexcept;
+    // [audio-thread] Applies every point of the open queues at or before `frame` (all of them
+    // for a frame at or past `frames`, the block's length); returns the frame of the next point
+    // after it, or `frames`.
+    int32 apply_points_until(int32 frame, int32 frames) noexcept;
+    // [audio-thread] Runs the plug-in over frames `from` to `to` of the channel buffers.
+    void run(std::int64_t from, std::int64_t to, const loom::ProcessContext& context) noexcept;
     // [audio-thread] Sends the read-only parameters' values that changed since last sent.
     void send_meters(IParameterChanges* changes) noexcept;
     // [main-thread] Reads the state bytes and loads them; kResultFalse when refused.
@@ -127,6 +141,8 @@ private:
     ParamSet param_set;
     std::vector<std::span<float>> buffers; // room for 64 from creation; empty outside process
     std::vector<float> meters_sent;        // per host address at the most channels: the last value sent
+    std::vector<QueueCursor> cursors;      // room for every host address at the most channels
+    std::vector<std::span<float>> whole;   // the channel buffers of the whole block, during process
     bool has_input = true;                 // the layout declares an input bus
     std::uint32_t min_channels = 1;
     std::uint32_t max_channels = 64;
