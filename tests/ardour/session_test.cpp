@@ -1,8 +1,9 @@
 // Kiln in a headless Ardour 7 session, in each of its forms Ardour loads: a new session gets a
 // stereo track with Kiln on it at its defaults; the sound file goes onto the track as an import
 // would leave it; a second Ardour process sets Kiln to other values, saves the session and
-// bounces the track through Kiln; a third reopens the saved session and bounces it again, and a
-// fourth, Ardour's export tool, exports the saved session. The bounces and the export must match
+// bounces the track through Kiln; a third reopens the saved session and bounces it again, then
+// switches Kiln off with Ardour's own switch (which turns on Kiln's bypass parameter) and bounces
+// the input unchanged; a fourth, Ardour's export tool, exports the saved session. The bounces and the export must match
 // `loom render` through kiln.clap at the same values within 1e-5 (after a Tone change the
 // one-pole's smoothed cutoff can settle a few float steps away from the directly set one), and
 // the reopened session must show the values that were saved.
@@ -66,6 +67,7 @@ struct Form {
     const char* format; // Ardour's plug-in type
     const char* track;
     Setting drive, mode, tone;
+    Setting bypass; // the plug-in's bypass parameter: its value with Ardour's switch off, and on
 };
 
 // Ardour shows both forms' parameters in plain values (LV2 control ports carry them; a VST 3
@@ -76,13 +78,15 @@ const Form FORMS[] = {
      "Kiln LV2",
      {"Drive", 12.0, 6.0, "drive=12"},
      {"Mode", 1.0, 0.0, "mode=1"},
-     {"Tone", 2000.0, 8000.0, "tone=2000"}},
+     {"Tone", 2000.0, 8000.0, "tone=2000"},
+     {"Enabled", 0.0, 1.0, ""}},
     {"Vst3",
      "VST3",
      "Kiln VST3",
      {"Drive", 18.0, 6.0, "drive=18"},
      {"Mode", 1.0, 0.0, "mode=1"},
-     {"Tone", 500.0, 8000.0, "tone=500"}},
+     {"Tone", 500.0, 8000.0, "tone=500"},
+     {"Bypass", 1.0, 0.0, ""}},
 };
 
 void PrintTo(const Form& form, std::ostream* out) { *out << form.name; }
@@ -150,26 +154,33 @@ TEST_P(ArdourSession, ProcessesSavesAndReopens) {
     struct Step {
         const char* what;
         std::vector<std::string> args;
+        bool off; // Kiln switched off in Ardour: its bypass on, the sound the input's
     };
     const Step steps[] = {
         {"setting the values, saving and bouncing",
          {dir, name, form.track, "Kiln", frames, number(form.drive.in_ardour), number(form.mode.in_ardour),
-          number(form.tone.in_ardour)}},
-        {"reopening the saved session in a new process and bouncing", {dir, name, form.track, "Kiln", frames}},
+          number(form.tone.in_ardour)},
+         false},
+        {"reopening the saved session in a new process and bouncing", {dir, name, form.track, "Kiln", frames}, false},
+        {"switching Kiln off in Ardour and bouncing", {dir, name, form.track, "Kiln", frames, "off"}, true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         const ToolRun run = box.lua("session.lua", step.args);
         ASSERT_TRUE(finished(run, "session.lua")) << "session.lua: " << report(run);
         const auto values = values_of(run.out);
-        for (const Setting* s : {&form.drive, &form.mode, &form.tone}) {
+        for (const Setting* s : {&form.drive, &form.mode, &form.tone, &form.bypass}) {
+            const double expected = s == &form.bypass && !step.off ? s->default_value : s->in_ardour;
             ASSERT_TRUE(values.count(s->name)) << s->name << " missing: " << report(run);
-            EXPECT_NEAR(values.at(s->name), s->in_ardour, near_enough(s->in_ardour)) << s->name;
+            EXPECT_NEAR(values.at(s->name), expected, near_enough(expected)) << s->name;
         }
         const std::vector<std::string> files = lines_after(run.out, "bounce");
         ASSERT_EQ(files.size(), 2u) << report(run);
         const Audio bounced = read_channels(files);
-        EXPECT_LE(max_difference(bounced, reference), 1e-5) << "the bounce differs from loom render";
+        if (step.off) // Kiln's bypass, past its 32-sample crossfade, passes the input unchanged
+            EXPECT_EQ(max_difference(bounced, input), 0.0) << "the bounce is not the input";
+        else
+            EXPECT_LE(max_difference(bounced, reference), 1e-5) << "the bounce differs from loom render";
     }
 
     // The saved session exported by Ardour's command-line tool in a process of its own: the
