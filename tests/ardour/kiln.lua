@@ -41,6 +41,11 @@ function kiln.controls(plugin)
     return controls
 end
 
+-- The name of the plug-in's bypass parameter: LV2's Enabled port or VST 3's Bypass.
+function kiln.bypass_name(controls)
+    return controls.Enabled and "Enabled" or "Bypass"
+end
+
 -- Prints each named parameter's value as "value NAME VALUE", in the order given.
 function kiln.print_values(proc, controls, names)
     for _, name in ipairs(names) do

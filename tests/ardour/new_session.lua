@@ -1,7 +1,7 @@
 -- ardour7-lua new_session.lua DIR NAME TRACK FORMAT PLUGIN
 -- Makes a 48 kHz session DIR/NAME.ardour with one stereo audio track, TRACK, and on it the
 -- plug-in named PLUGIN in FORMAT ("LV2" or "VST3") at its defaults, saves it and prints its
--- parameter values.
+-- parameter values (Drive, Mode, Tone and its bypass parameter, LV2's Enabled or VST 3's Bypass).
 
 local dir, name, track_name, format, plugin_name = arg[1], arg[2], arg[3], arg[4], arg[5]
 local kiln = dofile(debug.getinfo(1, "S").source:sub(2):match("(.*/)") .. "kiln.lua")
@@ -31,7 +31,7 @@ assert(not proc:isnil(), "cannot instantiate the " .. format .. " plug-in " .. p
 assert(tracks:front():add_processor_by_index(proc, 0, nil, true) == 0, "cannot add the plug-in to the track")
 
 local proc, controls = kiln.find_insert(track_name, plugin_name)
-kiln.print_values(proc, controls, { "Drive", "Mode", "Tone" })
+kiln.print_values(proc, controls, { "Drive", "Mode", "Tone", kiln.bypass_name(controls) })
 Session:save_state("", false, false, false, false, false)
 print("saved")
 kiln.done()

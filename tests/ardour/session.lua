@@ -13,7 +13,7 @@ kiln.start_engine()
 assert(load_session(dir, name), "cannot open the session " .. dir)
 
 local proc, controls = kiln.find_insert(track_name, plugin_name)
-local bypass = controls.Enabled and "Enabled" or "Bypass"
+local bypass = kiln.bypass_name(controls)
 if arg[6] == "off" then
     -- A plug-in with a bypass parameter of its own keeps running with it switched on.
     proc:to_insert():enable(false)

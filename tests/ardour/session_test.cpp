@@ -2,11 +2,11 @@
 // stereo track with Kiln on it at its defaults; the sound file goes onto the track as an import
 // would leave it; a second Ardour process sets Kiln to other values, saves the session and
 // bounces the track through Kiln; a third reopens the saved session and bounces it again, then
-// switches Kiln off with Ardour's own switch (which turns on Kiln's bypass parameter) and bounces
-// the input unchanged; a fourth, Ardour's export tool, exports the saved session. The bounces and the export must match
-// `loom render` through kiln.clap at the same values within 1e-5 (after a Tone change the
-// one-pole's smoothed cutoff can settle a few float steps away from the directly set one), and
-// the reopened session must show the values that were saved.
+// switches Kiln off with Ardour's own switch (which turns on Kiln's bypass parameter) and
+// bounces the input unchanged; a fourth, Ardour's export tool, exports the saved session. The
+// bounces and the export must match `loom render` through kiln.clap at the same values within
+// 1e-5 (after a Tone change the one-pole's smoothed cutoff can settle a few float steps away from
+// the directly set one), and the reopened session must show the values that were saved.
 //
 // What Ardour adds between a track and its sound, and how these tests keep it out: regions fade
 // in and out over 64 samples (the region entries turn the fades off); the bounce stops after
@@ -91,9 +91,8 @@ const Form FORMS[] = {
 
 void PrintTo(const Form& form, std::ostream* out) { *out << form.name; }
 
-// A script's run counts when it printed its last line, "done". Ardour's exit status after the
-// script then tells only of its own shutdown, which failed once in some dozens of runs on a
-// loaded machine; that is printed, not failed.
+// A script's run counts when it printed its last line, "done": Ardour's exit status after that
+// tells only of its own shutdown, and a failed one is printed, not failed.
 bool finished(const ToolRun& run, const std::string& script) {
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);)
@@ -115,7 +114,7 @@ TEST_P(ArdourSession, ProcessesSavesAndReopens) {
     const fs::path vst3 = BUILD / "kiln.vst3";
     ASSERT_TRUE(fs::exists(lv2 / "manifest.ttl")) << lv2 << " is not built";
     const bool is_vst3 = std::string(form.format) == "VST3";
-    if (is_vst3 && !fs::exists(vst3)) GTEST_SKIP() << vst3 << " is not built";
+    ASSERT_TRUE(!is_vst3 || fs::exists(vst3)) << vst3 << " is not built";
     Sandbox box({lv2}, is_vst3 ? std::vector<fs::path>{vst3} : std::vector<fs::path>{});
     if (is_vst3) {
         const ToolRun scan = box.scan_vst3({box.home() / ".vst3/kiln.vst3"}, false);
@@ -138,7 +137,7 @@ TEST_P(ArdourSession, ProcessesSavesAndReopens) {
     ASSERT_TRUE(finished(made, "new_session.lua")) << "new_session.lua: " << report(made);
     ASSERT_NE(made.out.find("saved\n"), std::string::npos) << report(made);
     const auto defaults = values_of(made.out);
-    for (const Setting* s : {&form.drive, &form.mode, &form.tone}) {
+    for (const Setting* s : {&form.drive, &form.mode, &form.tone, &form.bypass}) {
         ASSERT_TRUE(defaults.count(s->name)) << s->name << " missing: " << report(made);
         EXPECT_NEAR(defaults.at(s->name), s->default_value, near_enough(s->default_value)) << s->name;
     }
