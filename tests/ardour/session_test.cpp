@@ -183,10 +183,10 @@ TEST_P(ArdourSession, ProcessesSavesAndReopens) {
     }
 
     // The saved session exported by Ardour's command-line tool in a process of its own: the
-    // master bus over the session range, as 32-bit floats (the tool's default is 16-bit, which
-    // rounds every sample, and dithers), not normalised (-n would scale it to 0 dBFS). The
-    // track's fader and the master's are at 0 dB, and the track's stereo panner at its centre
-    // passes left and right through.
+    // master bus over the session range, as 32-bit floats (the tool's default is 16-bit: every
+    // sample rounded to a step of 1/32768, up to 1.5e-5 off), not normalised (-n would scale it
+    // to 0 dBFS). The track's fader and the master's are at 0 dB, and the track's stereo panner
+    // at its centre passes left and right through.
     //
     // Debian's ardour7-export 7.3 is not deterministic on a loaded machine: now and then, with
     // our plug-ins and with none on the track, it aborts on a corrupted heap, hangs, writes a
