@@ -1,16 +1,17 @@
 # loom_add_lv2_plugin(<target> SOURCES <export unit and sources...> [LINK <libraries...>]
-#                     [OUTPUT_NAME <name>] [OUTPUT_DIRECTORY <dir>] [LICENSE <uri>])
+#                     [OUTPUT_NAME <name>] [OUTPUT_DIRECTORY <dir>] [LICENSE <uri>] [UI <ui target>])
 # An LV2 bundle <OUTPUT_DIRECTORY>/<name>.lv2/ (default name: the target) holding the module
 # <name>.so, whose only exported symbol is lv2_descriptor (hidden visibility, a version script,
 # no undefined symbols: loom_module_exports), and its Turtle data, manifest.ttl and <name>.ttl.
 # The data is written after each link by <target>_bundle, the generic bundle writer linked with
 # the same sources, from the export unit's registry; LICENSE becomes the plug-ins' doap:license.
-# With tests on, ctest checks the exported symbols.
+# With tests on, ctest checks the exported symbols. UI names the target of the editor's UI module
+# (loom_add_lv2_ui), which the manifest then offers as the plug-in's X11 UI.
 
 include_guard(GLOBAL)
 
 function(loom_add_lv2_plugin target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME;OUTPUT_DIRECTORY;LICENSE" "SOURCES;LINK")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME;OUTPUT_DIRECTORY;LICENSE;UI" "SOURCES;LINK")
   if(NOT arg_OUTPUT_NAME)
     set(arg_OUTPUT_NAME ${target})
   endif()
@@ -40,8 +41,13 @@ function(loom_add_lv2_plugin target)
   target_link_libraries(${target}_bundle PRIVATE ${arg_LINK} loom::loom_lv2)
   loom_own_warnings(${target}_bundle)
   add_dependencies(${target} ${target}_bundle)
+  set(ui_argument "")
+  if(arg_UI)
+    set(ui_argument --ui=$<TARGET_FILE_NAME:${arg_UI}>)
+  endif()
   add_custom_command(TARGET ${target} POST_BUILD
                      COMMAND ${target}_bundle ${bundle} $<TARGET_FILE_NAME:${target}> ${arg_OUTPUT_NAME}.ttl ${arg_LICENSE}
+                             ${ui_argument}
                      COMMENT "Writing the Turtle data of ${arg_OUTPUT_NAME}.lv2"
                      VERBATIM)
 endfunction()

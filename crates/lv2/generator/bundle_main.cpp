@@ -1,7 +1,7 @@
 // lv2_bundle: writes the Turtle data of a plug-in's LV2 bundle at build time, linked with the
 // plug-in's export unit (whose `bundle_registry` it reads) by `loom_add_lv2_plugin`.
 //
-//   <plugin>_lv2_bundle BUNDLE_DIR BINARY DATA [LICENSE]
+//   <plugin>_lv2_bundle BUNDLE_DIR BINARY DATA [LICENSE] [--ui=UI_BINARY]
 //
 // writes BUNDLE_DIR/manifest.ttl, naming the module file BINARY and the data file DATA, and
 // BUNDLE_DIR/DATA describing every variant with its ports; LICENSE is a doap:license URI. Each
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -44,12 +45,17 @@ bool write_file(const std::filesystem::path& path, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The editor's UI module, when there is one, comes last as --ui=FILE.
+    std::string_view ui;
+    if (argc > 1 && std::string_view(argv[argc - 1]).starts_with("--ui="))
+        ui = std::string_view(argv[--argc]).substr(5);
     if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: lv2_bundle BUNDLE_DIR BINARY DATA [LICENSE]\n");
+        std::fprintf(stderr, "usage: lv2_bundle BUNDLE_DIR BINARY DATA [LICENSE] [--ui=UI_BINARY]\n");
         return 2;
     }
     const std::filesystem::path dir = argv[1];
-    const loom::lv2::BundleFiles files{.binary = argv[2], .data = argv[3], .license = argc == 5 ? argv[4] : ""};
+    const loom::lv2::BundleFiles files{
+        .binary = argv[2], .data = argv[3], .license = argc == 5 ? argv[4] : "", .ui = ui};
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error) {

@@ -192,9 +192,24 @@ std::string manifest_turtle(Registry& registry, const BundleFiles& files) {
                       "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
     for (const Variant& v : registry.descriptors().variants)
         out += "\n" + iri(v.uri) + "\n\ta lv2:Plugin ;\n\tlv2:binary " + iri(files.binary) + " ;\n\trdfs:seeAlso " +
-               iri(files.data) + " .\n";
+               iri(files.data) +
+               (files.ui.empty() ? ""
+                                 : " ;\n\t<http://lv2plug.in/ns/extensions/ui#ui> " + iri(ui_uri(registry.identity))) +
+               " .\n";
+    if (!files.ui.empty())
+        out += "\n" + iri(ui_uri(registry.identity)) +
+               "\n\ta <http://lv2plug.in/ns/extensions/ui#X11UI> ;\n\t<http://lv2plug.in/ns/extensions/ui#binary> " +
+               iri(files.ui) +
+               " ;\n\tlv2:requiredFeature <http://lv2plug.in/ns/extensions/ui#parent> , "
+               "<http://lv2plug.in/ns/extensions/ui#idleInterface> ;\n"
+               "\tlv2:optionalFeature <http://lv2plug.in/ns/extensions/ui#resize> , "
+               "<http://lv2plug.in/ns/extensions/ui#touch> , <http://lv2plug.in/ns/ext/options#options> , "
+               "<http://lv2plug.in/ns/ext/urid#map> ;\n"
+               "\tlv2:extensionData <http://lv2plug.in/ns/extensions/ui#idleInterface> .\n";
     return out;
 }
+
+std::string ui_uri(const Identity& identity) { return base_uri(identity) + "#ui"; }
 
 std::string plugin_turtle(Registry& registry, const BundleFiles& files) {
     const Identity& identity = registry.identity;
