@@ -70,7 +70,7 @@ expect_lines "$work/au-info" \
 step "$loom" demo "$work/demo"
 in=$work/demo/test-signal.wav
 mapfile -t modules < <(sed -n 's/^| [^|]* | `\(build\/[^`]*\)` | .*/\1/p' README.md)
-((${#modules[@]} >= 3)) || fail "README.md lists ${#modules[@]} modules, not one a format"
+((${#modules[@]} >= 4)) || fail "README.md lists ${#modules[@]} modules, not one a format"
 renders=()
 for module in "${modules[@]}"; do
     name=$(basename "$module")
@@ -126,7 +126,9 @@ done
 float_samples "$in" >"$work/in.txt"
 cmp -s "$work/in.txt" "$work/graph.txt" && fail "the render is its input: the settings did nothing"
 
-# The install: where CLAP and LV2 hosts on Linux look.
+# The install: where CLAP, LV2 and VST 3 hosts on Linux look.
 step "$cmake" --install build --prefix "$work/home"
 [[ -f $work/home/.clap/my_drive.clap ]] || fail "cmake --install did not put my_drive.clap into ~/.clap"
 [[ -f $work/home/.lv2/my_drive.lv2/manifest.ttl ]] || fail "cmake --install did not put my_drive.lv2 into ~/.lv2"
+[[ -f $work/home/.vst3/my_drive.vst3/Contents/$(uname -m)-linux/my_drive.so ]] ||
+    fail "cmake --install did not put my_drive.vst3 into ~/.vst3"

@@ -19,8 +19,8 @@ const Command* find_command(std::string_view name) {
 std::string main_help() {
     std::string out = "usage: loom COMMAND [ARGUMENTS]\n"
                       "\n"
-                      "Author and audition loom graph descriptions, look into CLAP plug-ins and Audio Units\n"
-                      "and run them on sound files, without a DAW.\n"
+                      "Author and audition loom graph descriptions, look into CLAP plug-ins, Audio Units and\n"
+                      "VST 3 modules and run them on sound files, without a DAW.\n"
                       "\n"
                       "Commands:\n";
     for (const Command* c : COMMANDS) {

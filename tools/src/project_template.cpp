@@ -52,6 +52,19 @@ constexpr ProjectFormat FORMATS[] = {
      "loom_add_lv2_plugin(@NAME@_lv2 OUTPUT_NAME @NAME@ SOURCES src/export_lv2.cpp LINK @NAME@_design)\n"
      "install(DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/@NAME@.lv2 DESTINATION .lv2)\n",
      "build/@NAME@.lv2/", "`~/.lv2/`"},
+    {"VST 3", "src/export_vst3.cpp",
+     "// The VST 3 module, @NAME@.vst3/: `GetPluginFactory`, `ModuleEntry` and `ModuleExit` over\n"
+     "// @TYPE@ and its identity texts.\n"
+     "\n"
+     "#include \"@NAME@/@NAME@.hpp\"\n"
+     "#include \"@NAME@/identity.hpp\"\n"
+     "\n"
+     "#include \"loom/vst3/export.hpp\"\n"
+     "\n"
+     "LOOM_VST3_EXPORT(@NAME@::@TYPE@, @NAME@::IDENTITY);\n",
+     "loom_add_vst3_plugin(@NAME@_vst3 OUTPUT_NAME @NAME@ SOURCES src/export_vst3.cpp LINK @NAME@_design)\n"
+     "install(DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/@NAME@.vst3 DESTINATION .vst3)\n",
+     "build/@NAME@.vst3/", "`~/.vst3/`"},
 };
 // clang-format on
 

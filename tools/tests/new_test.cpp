@@ -151,6 +151,7 @@ TEST(New, WritesTheProjectIntoAnEmptyFolder) {
                          "  src/export_clap.cpp\n"
                          "  src/export_au.cpp\n"
                          "  src/export_lv2.cpp\n"
+                         "  src/export_vst3.cpp\n"
                          "  tests/my_drive_test.cpp\n"
                          "Its README.md says how to build it, render a file through it and install it.\n");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"my_drive"});

@@ -263,5 +263,47 @@ TEST_F(Lv2Ui, OpensAgainAndAgainAndRefusesWhatItCannotServe) {
     EXPECT_EQ(ui->instantiate(ui, KILN, bundle_path().c_str(), Lv2Host::write, &host, &widget, no_parent), nullptr);
 }
 
+// Reel's UI module, reel.lv2/reel_ui.so, is made by the same one-line export: it names Reel's
+// UI, opens at the plug-in's defaults as the editor draws them, and its bundle offers it.
+TEST(Lv2UiReel, OpensAtTheDefaultsAndItsBundleOffersIt) {
+    if (!test::Xvfb::ready()) GTEST_FAIL() << "Xvfb did not start";
+    void* module = dlopen(REEL_LV2_UI_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto get = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(module, "lv2ui_descriptor"));
+    ASSERT_NE(get, nullptr);
+    const LV2UI_Descriptor* reel_ui = get(0);
+    ASSERT_NE(reel_ui, nullptr);
+    EXPECT_STREQ(reel_ui->URI, "https://velloran-labs.com/plugins/reel#ui");
+    const auto* reel_idle = static_cast<const LV2UI_Idle_Interface*>(reel_ui->extension_data(LV2_UI__idleInterface));
+    ASSERT_NE(reel_idle, nullptr);
+
+    const Image expected = test::read_reference("reel");
+    test::HostWindow parent(static_cast<std::uint16_t>(expected.width), static_cast<std::uint16_t>(expected.height));
+    std::vector<std::uint32_t> written;
+    const LV2UI_Write_Function write = [](LV2UI_Controller controller, std::uint32_t port, std::uint32_t,
+                                          std::uint32_t, const void*) {
+        static_cast<std::vector<std::uint32_t>*>(controller)->push_back(port);
+    };
+    const LV2_Feature parent_feature{LV2_UI__parent, reinterpret_cast<void*>(parent.id())};
+    const LV2_Feature* features[] = {&parent_feature, nullptr};
+    std::string bundle = REEL_LV2_UI_PATH;
+    bundle = bundle.substr(0, bundle.rfind('/') + 1);
+    LV2UI_Widget widget = nullptr;
+    LV2UI_Handle handle = reel_ui->instantiate(reel_ui, "https://velloran-labs.com/plugins/reel", bundle.c_str(),
+                                               write, &written, &widget, features);
+    ASSERT_NE(handle, nullptr);
+    reel_idle->idle(handle);
+    EXPECT_TRUE(test::matches_reference(parent.shows(expected, [&] { reel_idle->idle(handle); }), "reel"));
+    EXPECT_TRUE(written.empty()) << "opening the editor changed a control port";
+    reel_ui->cleanup(handle);
+    dlclose(module);
+
+    const std::string manifest = test::read_file(bundle + "manifest.ttl");
+    EXPECT_NE(manifest.find("\t<http://lv2plug.in/ns/extensions/ui#ui> <https://velloran-labs.com/plugins/reel#ui> ."),
+              std::string::npos)
+        << manifest;
+    EXPECT_NE(manifest.find("<http://lv2plug.in/ns/extensions/ui#binary> <reel_ui.so>"), std::string::npos) << manifest;
+}
+
 } // namespace
 } // namespace loom::gui

@@ -56,7 +56,7 @@ TEST(KilnLv2Hosts, Lv2lsListsStereoAndMono) {
     ASSERT_EQ(uris.status, 0);
     std::vector<std::string> kiln;
     for (const std::string& line : lines_of(uris.out))
-        if (line.find("velloran-labs.com") != std::string::npos) kiln.push_back(line);
+        if (line.starts_with(STEREO_URI)) kiln.push_back(line); // Reel's bundle sits beside Kiln's
     EXPECT_EQ(kiln, (std::vector<std::string>{STEREO_URI, MONO_URI}));
 
     const HostRun names = run("lv2ls -n");
