@@ -280,8 +280,8 @@ TEST(Lv2UiReel, OpensAtTheDefaultsAndItsBundleOffersIt) {
     const Image expected = test::read_reference("reel");
     test::HostWindow parent(static_cast<std::uint16_t>(expected.width), static_cast<std::uint16_t>(expected.height));
     std::vector<std::uint32_t> written;
-    const LV2UI_Write_Function write = [](LV2UI_Controller controller, std::uint32_t port, std::uint32_t,
-                                          std::uint32_t, const void*) {
+    const LV2UI_Write_Function write = [](LV2UI_Controller controller, std::uint32_t port, std::uint32_t, std::uint32_t,
+                                          const void*) {
         static_cast<std::vector<std::uint32_t>*>(controller)->push_back(port);
     };
     const LV2_Feature parent_feature{LV2_UI__parent, reinterpret_cast<void*>(parent.id())};
@@ -289,8 +289,8 @@ TEST(Lv2UiReel, OpensAtTheDefaultsAndItsBundleOffersIt) {
     std::string bundle = REEL_LV2_UI_PATH;
     bundle = bundle.substr(0, bundle.rfind('/') + 1);
     LV2UI_Widget widget = nullptr;
-    LV2UI_Handle handle = reel_ui->instantiate(reel_ui, "https://velloran-labs.com/plugins/reel", bundle.c_str(),
-                                               write, &written, &widget, features);
+    LV2UI_Handle handle = reel_ui->instantiate(reel_ui, "https://velloran-labs.com/plugins/reel", bundle.c_str(), write,
+                                               &written, &widget, features);
     ASSERT_NE(handle, nullptr);
     reel_idle->idle(handle);
     EXPECT_TRUE(test::matches_reference(parent.shows(expected, [&] { reel_idle->idle(handle); }), "reel"));
