@@ -64,7 +64,7 @@ float from_position(const ParamInfo& info, float position) {
     return info.apply_rule(v);
 }
 
-EditorLayout lay_out(const ParamSet& params, const EditorSpec& spec) {
+EditorLayout lay_out(const ParamSet& params, const EditorSpec& design) {
     std::vector<std::pair<std::string_view, std::vector<std::size_t>>> groups;
     for (std::size_t i = 0; i < params.size(); ++i) {
         const std::string_view group = params.at(i).info().group;
@@ -102,9 +102,9 @@ EditorLayout lay_out(const ParamSet& params, const EditorSpec& spec) {
             cx += CELL_W;
         }
     }
-    if (spec.display) {
+    if (design.display) {
         const Rect r = place(2 * PAD + PLOT_W);
-        layout.frames.push_back({spec.display->name, r});
+        layout.frames.push_back({design.display->name, r});
         layout.widgets.push_back({WidgetKind::Plot, 0, {r.x + PAD, r.y + FRAME_TITLE, PLOT_W, CELL_H}});
     }
     layout.width = right + MARGIN;
@@ -167,14 +167,14 @@ void draw_widget(Canvas& canvas, Font& font, const Widget& widget, const ParamIn
 }
 
 Editor::Editor(ParamSet parameters, const EditorSpec& editor_spec, Font editor_font, Gestures editor_gestures)
-    : params(std::move(parameters)), spec(editor_spec), font(std::move(editor_font)),
-      gestures(std::move(editor_gestures)), layout(lay_out(params, spec)),
-      plot(spec.display && spec.display->make ? spec.display->make() : nullptr), drawn(params.size(), 0.0f) {}
+    : params(std::move(parameters)), design(editor_spec), font(std::move(editor_font)),
+      gestures(std::move(editor_gestures)), layout(lay_out(params, design)),
+      plot(design.display && design.display->make ? design.display->make() : nullptr), drawn(params.size(), 0.0f) {}
 
 void Editor::draw(Canvas& canvas) {
     canvas.reset_clip();
     canvas.fill(Path().rect({0, 0, canvas.width(), canvas.height()}), BACKGROUND);
-    font.draw(canvas, spec.title, MARGIN, 24.0f, TITLE_SIZE, Align::Left, TEXT);
+    font.draw(canvas, design.title, MARGIN, 24.0f, TITLE_SIZE, Align::Left, TEXT);
     for (const Frame& f : layout.frames) {
         canvas.fill(Path().rounded_rect(f.area, 6.0f), PANEL);
         if (!f.title.empty())

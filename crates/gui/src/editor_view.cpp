@@ -5,8 +5,8 @@
 namespace loom::gui {
 
 EditorView::EditorView(ParamSet parameters, const EditorSpec& editor_spec, Gestures editor_gestures)
-    : params(std::move(parameters)), spec(editor_spec), gestures(std::move(editor_gestures)),
-      layout(lay_out(params, spec)) {}
+    : params(std::move(parameters)), design(editor_spec), gestures(std::move(editor_gestures)),
+      layout(lay_out(params, design)) {}
 
 EditorView::~EditorView() { close(); }
 
@@ -21,7 +21,7 @@ bool EditorView::open(std::uintptr_t parent, float new_scale) {
     window = open_window(parent, width(new_scale), height(new_scale));
     if (!window) return false;
     scale = new_scale;
-    editor.emplace(params, spec, std::move(*font), gestures);
+    editor.emplace(params, design, std::move(*font), gestures);
     pixels = Image::blank(width(scale), height(scale));
     Raster raster(pixels, scale);
     editor->draw(raster);

@@ -19,7 +19,7 @@ void redraw(benchmark::State& state, std::size_t row, float scale) {
         state.SkipWithError(font.error().c_str());
         return;
     }
-    loom::gui::Editor editor(plugin->params(), *r.spec, std::move(*font), {});
+    loom::gui::Editor editor(plugin->params(), *r.design, std::move(*font), {});
     auto image = loom::gui::Image::blank(static_cast<std::uint32_t>(std::ceil(editor.width() * scale)),
                                          static_cast<std::uint32_t>(std::ceil(editor.height() * scale)));
     loom::gui::Raster raster(image, scale);

@@ -24,7 +24,7 @@ TEST(EditorConcurrency, DrawsAndDragsWhileTheAudioThreadProcesses) {
         plugin->prepare({.max_frames = 64, .sample_rate = 48000.0f, .channels = 2});
         auto font = Font::open();
         ASSERT_TRUE(font) << font.error();
-        Editor editor(params, *row.spec, std::move(*font),
+        Editor editor(params, *row.design, std::move(*font),
                       {.perform = [&params](std::size_t i, float v) { params.at(i).set(v); }});
         Image image = Image::blank(static_cast<std::uint32_t>(std::ceil(editor.width())),
                                    static_cast<std::uint32_t>(std::ceil(editor.height())));

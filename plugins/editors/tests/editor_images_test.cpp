@@ -14,10 +14,10 @@
 namespace loom::gui {
 namespace {
 
-Image draw_editor(const ParamSet& params, const EditorSpec& spec, float scale) {
+Image draw_editor(const ParamSet& params, const EditorSpec& design, float scale) {
     auto font = Font::open();
     EXPECT_TRUE(font) << font.error();
-    Editor editor(params, spec, std::move(*font), {});
+    Editor editor(params, design, std::move(*font), {});
     Image image = Image::blank(static_cast<std::uint32_t>(std::ceil(editor.width() * scale)),
                                static_cast<std::uint32_t>(std::ceil(editor.height() * scale)));
     Raster raster(image, scale);
@@ -30,7 +30,7 @@ TEST(EditorImages, EveryPluginAtItsDefaultsAndScales) {
         const auto plugin = row.make();
         for (const float scale : {1.0f, 2.0f}) {
             const std::string name = row.name + (scale == 1.0f ? "" : "@2x");
-            EXPECT_TRUE(test::matches_reference(draw_editor(plugin->params(), *row.spec, scale), name));
+            EXPECT_TRUE(test::matches_reference(draw_editor(plugin->params(), *row.design, scale), name));
         }
     }
 }

@@ -19,7 +19,7 @@ namespace loom::test {
 struct EditorRow {
     std::string name;
     std::unique_ptr<Inner> (*make)() = nullptr;
-    const gui::EditorSpec* spec = nullptr;
+    const gui::EditorSpec* design = nullptr;
 };
 
 inline const std::vector<EditorRow>& editor_rows() {

@@ -45,7 +45,7 @@ TEST_F(Embedding, TheHostWindowShowsEachEditor) {
     for (const auto& row : test::editor_rows()) {
         const auto plugin = row.make();
         Host host{plugin->params(), {}};
-        EditorView view(host.params, *row.spec, host.callbacks());
+        EditorView view(host.params, *row.design, host.callbacks());
         for (const float scale : {1.0f, 2.0f}) {
             test::HostWindow parent(static_cast<std::uint16_t>(view.width(scale)),
                                     static_cast<std::uint16_t>(view.height(scale)));

@@ -74,7 +74,7 @@ struct EditorLayout {
 // [main-thread] Where everything goes, from the table alone: groups in the order they first
 // appear, each a frame of its parameters' widgets in table order (parameters without a group in
 // a frame without a title), then the display's frame; frames in rows no wider than 640.
-EditorLayout lay_out(const ParamSet& params, const EditorSpec& spec);
+EditorLayout lay_out(const ParamSet& params, const EditorSpec& design);
 
 // The position of `value` between min and max, 0 to 1, on the parameter's own scale (log or
 // linear), and back (through the value rule).
@@ -91,7 +91,7 @@ struct Modifiers {
 class Editor {
 public:
     // [main-thread]
-    Editor(ParamSet params, const EditorSpec& spec, Font font, Gestures gestures);
+    Editor(ParamSet params, const EditorSpec& design, Font font, Gestures gestures);
 
     float width() const { return layout.width; }
     float height() const { return layout.height; }
@@ -112,7 +112,7 @@ private:
     void set(std::size_t index, float v); // a whole gesture of one change
 
     ParamSet params;
-    EditorSpec spec;
+    EditorSpec design;
     Font font;
     Gestures gestures;
     EditorLayout layout;

@@ -18,7 +18,7 @@ namespace loom::gui {
 class EditorView {
 public:
     // [main-thread] Nothing is opened yet.
-    EditorView(ParamSet params, const EditorSpec& spec, Gestures gestures);
+    EditorView(ParamSet params, const EditorSpec& design, Gestures gestures);
     ~EditorView();
 
     // [main-thread] The size at `scale` in device pixels (the logical size times the scale,
@@ -44,7 +44,7 @@ public:
 
 private:
     ParamSet params;
-    EditorSpec spec;
+    EditorSpec design;
     Gestures gestures;
     EditorLayout layout; // sizes before the editor exists
     float scale = 1.0f;
