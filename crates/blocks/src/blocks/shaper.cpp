@@ -1,6 +1,7 @@
 #include "blocks/shaper.hpp"
 
 #include "blocks/fast_tanh.hpp"
+#include "blocks/memory.hpp"
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,7 @@ namespace {
 constexpr std::string_view CURVES[] = {"tanh", "hard", "softclip", "fold", "tube"};
 constexpr std::string_view FACTORS[] = {"1x", "2x", "4x", "8x", "16x"};
 constexpr std::string_view ANTIALIAS[] = {"off", "adaa"};
+constexpr std::string_view PHASES[] = {"linear", "minimum"};
 
 // clang-format off
 constexpr ArgInfo ARGS[] = {
@@ -29,16 +31,23 @@ constexpr ArgInfo ARGS[] = {
      -1.0f, 1.0f, 0.0f, false},
     {"output_db", "dB", {}, "Gain after the curve.", -48.0f, 24.0f, 0.0f, false},
     {"oversample", "", FACTORS,
-     "Runs the curve at this many times the sample rate, between linear-phase filters that keep everything up to "
-     "20 kHz flat, so the harmonics it makes above half the sample rate are filtered out instead of folding back. "
-     "Each step costs more and aliases less: at 8x the aliases of tanh at 24 dB of drive stay 80 dB down up to "
-     "5 kHz. Above 1x it adds about 2 ms of latency, which the plugin reports to the host.",
+     "Runs the curve at this many times the sample rate, between filters that keep everything up to 20 kHz flat, "
+     "so the harmonics it makes above half the sample rate are filtered out instead of folding back. Each step "
+     "costs more and aliases less: at 8x the aliases of tanh at 24 dB of drive stay 80 dB down up to 5 kHz. With "
+     "linear phase it adds about 2 ms of latency, which the plugin reports to the host.",
      0.0f, 4.0f, 0.0f, true},
     {"antialias", "", ANTIALIAS,
      "adaa averages the curve between successive samples through its antiderivative, which lowers the aliases at "
      "any oversampling. It delays the signal by half a sample and softens the very top of the band slightly, as a "
      "two-sample average does.",
      0.0f, 1.0f, 0.0f, false},
+    {"phase", "", PHASES,
+     "The filters around an oversampled curve. linear delays every frequency alike, by the latency the "
+     "plugin reports, so a blend with the dry sound lines up. minimum reports no latency and costs less, "
+     "but its filters delay the top of the band more than the bottom: at 48 kHz about 5 samples at 1 kHz, "
+     "6 at 10 kHz and 14 at 20 kHz at 2x, and 7, 8 and 17 at 8x, so a blend with the dry sound combs "
+     "slightly.",
+     0.0f, 1.0f, 0.0f, true},
 };
 // clang-format on
 
@@ -291,7 +300,15 @@ std::unique_ptr<Block> Shaper::make() { return std::make_unique<Shaper>(); }
 
 void Shaper::configure(std::span<const float> args) noexcept {
     stages = args.size() > 4 && args[4] >= 0.5f ? std::min(static_cast<std::uint32_t>(args[4] + 0.5f), 4u) : 0u;
-    delay = stages_latency(48000.0, stages, ATTENUATION_DB, &padding);
+    minimum = args.size() > 6 && args[6] >= 0.5f;
+    if (minimum) {
+        delay = 0;
+        padding = 0;
+        ringing = allpass_ringing(design_allpass_stages(48000.0, stages, ATTENUATION_DB));
+    } else {
+        delay = stages_latency(48000.0, stages, ATTENUATION_DB, &padding);
+        ringing = 0;
+    }
 }
 
 // Per channel and stage k (from the base rate up), with n = 32 × 2^k samples coming in: the
@@ -305,8 +322,20 @@ void Shaper::prepare(float sample_rate, std::uint32_t channel_count) noexcept {
     at.clear();
     memory.clear();
     scratch.clear();
+    allpass.clear();
+    pair_memory.clear();
     stride = 0;
-    if (stages > 0) {
+    pair_stride = 0;
+    if (stages > 0 && minimum) {
+        allpass = design_allpass_stages(static_cast<double>(sample_rate), stages, ATTENUATION_DB);
+        ringing = allpass_ringing(allpass);
+        delay = 0;
+        padding = 0;
+        for (const AllpassHalfBand& filter : allpass) pair_stride += 2 * allpass_state_size(filter);
+        pair_memory.assign(pair_stride * ((channel_count + 1) / 2), 0.0f);
+        const std::size_t high = std::size_t{FRAME_SIZE} << stages;
+        scratch.assign(5 * high, 0.0f);
+    } else if (stages > 0) {
         const double rate = static_cast<double>(sample_rate);
         filters = design_stages(rate, stages, ATTENUATION_DB);
         delay = stages_latency(rate, stages, ATTENUATION_DB, &padding);
@@ -347,6 +376,7 @@ void Shaper::reset() noexcept {
     antialias = false;
     bias_area = 0.0;
     std::fill(memory.begin(), memory.end(), 0.0f);
+    std::fill(pair_memory.begin(), pair_memory.end(), 0.0f);
     std::fill(previous.begin(), previous.end(), 0.0f);
     std::fill(previous_area.begin(), previous_area.end(), 0.0);
 }
@@ -390,6 +420,78 @@ void Shaper::control(std::span<const float> args) noexcept {
     output_to = output;
 }
 
+namespace {
+
+// Minimum phase: two channels at a time, side by side in the filters' lanes (lanes 0 and 1 the
+// first channel's branches, 2 and 3 the second's), up through the stages, the curve on each
+// channel at the high rate, down again. Then each channel's memory is checked (memory.hpp):
+// when any of it is not finite the channel starts again from rest, and once all of it has
+// decayed below `SILENT` it is set to 0, so the output falls to exactly 0 within the tail.
+void process_minimum(Shaper& s, Frame& frame, std::uint32_t period_offset) noexcept {
+    const std::size_t n = frame.len;
+    const std::uint32_t factor = 1u << s.stages;
+    const std::size_t high_n = n * factor;
+    const std::uint32_t start = period_offset * factor;
+    const std::size_t channel_count = std::min(frame.channel_count(), s.previous.size());
+    const std::size_t high = std::size_t{FRAME_SIZE} << s.stages;
+    for (std::size_t c = 0; c < channel_count; c += 2) {
+        const bool pair = c + 1 < channel_count;
+        float* const mem = s.pair_memory.data() + (c / 2) * s.pair_stride;
+        float* a0 = s.scratch.data();
+        float* b0 = a0 + high;
+        float* a1 = b0 + high;
+        float* b1 = a1 + high;
+        float* const spare = b1 + high; // the second channel's outputs when there is none
+        std::memcpy(a0, frame.channel(c).data(), n * sizeof(float));
+        if (pair) std::memcpy(a1, frame.channel(c + 1).data(), n * sizeof(float));
+        std::size_t len = n;
+        float* state = mem;
+        for (std::uint32_t k = 0; k < s.stages; ++k) {
+            allpass_up(s.allpass[k], state, a0, pair ? a1 : a0, len, b0, pair ? b1 : spare);
+            state += 2 * allpass_state_size(s.allpass[k]);
+            len *= 2;
+            std::swap(a0, b0);
+            std::swap(a1, b1);
+        }
+        for (std::size_t i = 0; i < (pair ? 2u : 1u); ++i) {
+            float* x = i == 0 ? a0 : a1;
+            if (s.antialias)
+                shape_any<true>(s, x, high_n, start, factor, s.previous[c + i], s.previous_area[c + i]);
+            else
+                shape_any<false>(s, x, high_n, start, factor, s.previous[c + i], s.previous_area[c + i]);
+        }
+        for (std::uint32_t k = s.stages; k-- > 0;) {
+            state -= 2 * allpass_state_size(s.allpass[k]);
+            len /= 2;
+            allpass_down(s.allpass[k], state + allpass_state_size(s.allpass[k]), a0, pair ? a1 : a0, len, b0,
+                         pair ? b1 : spare);
+            std::swap(a0, b0);
+            std::swap(a1, b1);
+        }
+        std::memcpy(frame.channel(c).data(), a0, n * sizeof(float));
+        if (pair) std::memcpy(frame.channel(c + 1).data(), a1, n * sizeof(float));
+        // Lanes 2i and 2i + 1 of every vector of the pair's memory are channel c + i's.
+        for (std::size_t i = 0; i < (pair ? 2u : 1u); ++i) {
+            bool finite = std::isfinite(s.previous[c + i]) && std::isfinite(s.previous_area[c + i]);
+            float largest = 0.0f;
+            for (std::size_t v = 2 * i; v < s.pair_stride; v += 4) {
+                for (std::size_t l = v; l < v + 2; ++l) {
+                    finite = finite && std::isfinite(mem[l]);
+                    largest = std::max(largest, std::fabs(mem[l]));
+                }
+            }
+            if (finite && largest >= SILENT) continue;
+            for (std::size_t v = 2 * i; v < s.pair_stride; v += 4) mem[v] = mem[v + 1] = 0.0f;
+            if (!finite) {
+                s.previous[c + i] = s.bias;
+                s.previous_area[c + i] = s.bias_area;
+            }
+        }
+    }
+}
+
+} // namespace
+
 void Shaper::process(Frame& frame, std::uint32_t period_offset) noexcept {
     if (frame.channel_count() == 0 || frame.len == 0) return;
     if (stages == 0 && !antialias) {
@@ -400,6 +502,10 @@ void Shaper::process(Frame& frame, std::uint32_t period_offset) noexcept {
         case 3: shape_frame<Fold>(*this, frame, period_offset); break;
         default: shape_frame<Tube>(*this, frame, period_offset); break;
         }
+        return;
+    }
+    if (minimum && stages > 0) {
+        process_minimum(*this, frame, period_offset);
         return;
     }
     // Up through the stages, the curve at the high rate, the padding delay, down again; then
