@@ -138,7 +138,7 @@ namespace {
 // Four lanes: two branches of each of two channels.
 typedef float Quad __attribute__((vector_size(4 * sizeof(float))));
 
-// One sample through a chain of `S` sections per lane: y = a (x − y₋₁) + x₋₁, each section's
+// One sample through a chain of `S` sections per lane, y = a (x − y₋₁) + x₋₁, each section's
 // output the next one's input. The memories stay in registers for the call.
 template <std::size_t S>
 struct Chain {
@@ -157,9 +157,11 @@ struct Chain {
             std::memcpy(state + 4 * (S + s), &y[s], sizeof(Quad));
         }
     }
+    // y = (a x + x₋₁) − a y₋₁: the feed-forward half waits on nothing from the previous
+    // sample, so the recurrence that carries over is only a multiply and a subtraction.
     Quad step(Quad in) noexcept {
         for (std::size_t s = 0; s < S; ++s) {
-            const Quad out = a[s] * (in - y[s]) + x[s];
+            const Quad out = (a[s] * in + x[s]) - a[s] * y[s];
             x[s] = in;
             y[s] = out;
             in = out;
@@ -184,8 +186,8 @@ void up(const AllpassHalfBand& filter, float* state, const float* in0, const flo
 }
 
 template <std::size_t S>
-void down(const AllpassHalfBand& filter, float* state, const float* in0, const float* in1, std::size_t n,
-          float* out0, float* out1) noexcept {
+void down(const AllpassHalfBand& filter, float* state, const float* in0, const float* in1, std::size_t n, float* out0,
+          float* out1) noexcept {
     Chain<S> chain;
     chain.load(filter, state);
     float* const odd = state + 8 * S;

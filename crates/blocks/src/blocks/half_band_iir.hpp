@@ -62,9 +62,7 @@ std::vector<AllpassHalfBand> design_allpass_stages(double rate, std::uint32_t st
 std::uint32_t allpass_ringing(const std::vector<AllpassHalfBand>& filters) noexcept;
 
 // Floats of memory one stage needs per pair of channels, up or down.
-inline std::size_t allpass_state_size(const AllpassHalfBand& filter) noexcept {
-    return 8 * filter.sections() + 4;
-}
+inline std::size_t allpass_state_size(const AllpassHalfBand& filter) noexcept { return 8 * filter.sections() + 4; }
 
 // [audio-thread] Doubles the rate of `n` samples of two channels, `in0` and `in1` (which may
 // be the same), into `out0` and `out1` (2n samples each, not overlapping the inputs or each

@@ -182,8 +182,9 @@ std::uint32_t curve_index(float value) noexcept {
 // (in samples of the high rate, `factor` of them per base sample) is (start + i + 1) / (32 ×
 // factor) of the way, so the glide ends on the period's last sample as at the base rate, and
 // at 1x it is exactly `glide`.
-inline float glide_at(float from, float to, std::uint32_t position, float period) noexcept {
-    return from + (to - from) * (static_cast<float>(static_cast<std::int32_t>(position + 1)) / period);
+// `per_sample` is 1 / (32 × factor), a power of two, so the product is the exact quotient.
+inline float glide_at(float from, float to, std::uint32_t position, float per_sample) noexcept {
+    return from + (to - from) * (static_cast<float>(static_cast<std::int32_t>(position + 1)) * per_sample);
 }
 
 // The curve averaged between successive inputs u[i − 1] and u[i]: (F(u[i]) − F(u[i − 1])) /
@@ -200,7 +201,7 @@ void shape_run(const Shaper& s, float* x, std::size_t n, std::uint32_t start, st
                double& p_area) noexcept {
     const float bias = s.bias;
     const float offset = s.offset;
-    const float period = static_cast<float>(FRAME_SIZE * factor);
+    const float period = 1.0f / static_cast<float>(FRAME_SIZE * factor);
     const float drive_from = s.drive_from, drive_to = s.drive_to;
     const float output_from = s.output_from, output_to = s.output_to;
     if constexpr (Antialias) {
@@ -226,11 +227,20 @@ void shape_run(const Shaper& s, float* x, std::size_t n, std::uint32_t start, st
             p_area = area[m];
         }
     } else if constexpr (requires { Curve::IN_PLACE; }) {
+        if (drive_from == drive_to && output_from == output_to) {
+            // No glide: glide_at would give these very factors.
+            for (std::size_t i = 0; i < n; ++i) x[i] = bias + x[i] * drive_to;
+            Curve::in_place(x, n);
+            for (std::size_t i = 0; i < n; ++i) x[i] = output_to * (x[i] - offset);
+            return;
+        }
         for (std::size_t i = 0; i < n; ++i)
             x[i] = bias + x[i] * glide_at(drive_from, drive_to, start + static_cast<std::uint32_t>(i), period);
         Curve::in_place(x, n);
         for (std::size_t i = 0; i < n; ++i)
             x[i] = glide_at(output_from, output_to, start + static_cast<std::uint32_t>(i), period) * (x[i] - offset);
+    } else if (drive_from == drive_to && output_from == output_to) {
+        for (std::size_t i = 0; i < n; ++i) x[i] = output_to * (Curve::at(bias + x[i] * drive_to) - offset);
     } else {
         for (std::size_t i = 0; i < n; ++i) {
             const auto position = start + static_cast<std::uint32_t>(i);
