@@ -1,6 +1,7 @@
 #include "blocks/shaper.hpp"
 
 #include "blocks/fast_tanh.hpp"
+#include "blocks/log_cosh.hpp"
 #include "blocks/memory.hpp"
 
 #include <algorithm>
@@ -60,6 +61,8 @@ constexpr ArgInfo ARGS[] = {
 // large terms cancel.
 struct Tanh {
     static constexpr bool IN_PLACE = true;
+    // The means between successive inputs, in 32 bits without cancellation (log_cosh.hpp).
+    static void means(const float* u, std::size_t n, float* mean) noexcept { tanh_means(u, n, mean); }
     static float at(float x) noexcept { return tanh_of(x); }
     // log cosh x = |x| + log(1 + e^(−2|x|)) − log 2.
     static double area(double x) noexcept {
@@ -192,7 +195,7 @@ inline float glide_at(float from, float to, std::uint32_t position, float per_sa
 // Worked in passes of up to `RUN` samples over arrays on the stack (the inputs, then their
 // antiderivatives, then the quotients), each pass free of dependences from one sample to the
 // next so that it can vectorise; p and F(p) carry the last input from call to call.
-constexpr std::size_t RUN = 64;
+constexpr std::size_t RUN = MEANS_RUN;
 // sample = o × (curve(bias + sample × d) − offset) over `n` samples at `factor` times the
 // rate, starting at position `start` of the period (in high-rate samples), with the curve
 // averaged through its antiderivative when `Antialias`.
@@ -215,6 +218,20 @@ void shape_run(const Shaper& s, float* x, std::size_t n, std::uint32_t start, st
             for (std::size_t i = 0; i < m; ++i)
                 u[i + 1] =
                     bias + x[first + i] * glide_at(drive_from, drive_to, at + static_cast<std::uint32_t>(i), period);
+            if constexpr (requires { Curve::means; }) {
+                std::array<float, RUN> mean;
+                Curve::means(u.data(), m, mean.data());
+                for (std::size_t i = 0; i < m; ++i) {
+                    const double dx = static_cast<double>(u[i + 1]) - static_cast<double>(u[i]);
+                    if (!(std::fabs(dx) > Shaper::CLOSE)) mean[i] = Curve::at((u[i + 1] + u[i]) * 0.5f);
+                }
+                for (std::size_t i = 0; i < m; ++i)
+                    x[first + i] = glide_at(output_from, output_to, at + static_cast<std::uint32_t>(i), period) *
+                                   (mean[i] - offset);
+                p = u[m];
+                p_area = Curve::area(static_cast<double>(p));
+                continue;
+            }
             for (std::size_t i = 0; i < m; ++i) area[i + 1] = Curve::area(static_cast<double>(u[i + 1]));
             for (std::size_t i = 0; i < m; ++i) {
                 const double dx = static_cast<double>(u[i + 1]) - static_cast<double>(u[i]);
