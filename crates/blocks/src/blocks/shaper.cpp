@@ -72,6 +72,13 @@ struct Tanh {
     static void in_place(float* x, std::size_t n) noexcept { tanh_in_place(x, n); }
 };
 
+// `c` ? a : b on the bits, both already computed: a conditional whose arms compute doubles
+// becomes a branch, and a loop with a branch does not vectorise.
+inline double pick(bool c, double a, double b) noexcept {
+    const std::uint64_t mask = 0u - static_cast<std::uint64_t>(c);
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) | (std::bit_cast<std::uint64_t>(b) & ~mask));
+}
+
 // 1, hard: x limited to −1..1.
 struct Hard {
     static float at(float x) noexcept {
@@ -82,7 +89,7 @@ struct Hard {
     // x²/2 within −1..1; |x| − 1/2 beyond.
     static double area(double x) noexcept {
         const double a = std::fabs(x);
-        return a <= 1.0 ? 0.5 * x * x : a - 0.5;
+        return pick(a <= 1.0, 0.5 * x * x, a - 0.5);
     }
 };
 
@@ -97,7 +104,7 @@ struct SoftClip {
     static double area(double x) noexcept {
         const double a = std::fabs(x);
         const double z = x * x;
-        return a < 1.0 ? 0.75 * z - 0.125 * z * z : a - 0.375;
+        return pick(a < 1.0, 0.75 * z - 0.125 * z * z, a - 0.375);
     }
 };
 
@@ -218,30 +225,30 @@ void shape_run(const Shaper& s, float* x, std::size_t n, std::uint32_t start, st
             for (std::size_t i = 0; i < m; ++i)
                 u[i + 1] =
                     bias + x[first + i] * glide_at(drive_from, drive_to, at + static_cast<std::uint32_t>(i), period);
+            // The means, then the curve at the midpoint where the inputs are too close, then
+            // the output gain: passes free of branches but the second, which rarely takes one.
+            std::array<float, RUN> mean;
             if constexpr (requires { Curve::means; }) {
-                std::array<float, RUN> mean;
                 Curve::means(u.data(), m, mean.data());
+            } else {
+                for (std::size_t i = 0; i < m; ++i) area[i + 1] = Curve::area(static_cast<double>(u[i + 1]));
                 for (std::size_t i = 0; i < m; ++i) {
                     const double dx = static_cast<double>(u[i + 1]) - static_cast<double>(u[i]);
-                    if (!(std::fabs(dx) > Shaper::CLOSE)) mean[i] = Curve::at((u[i + 1] + u[i]) * 0.5f);
+                    mean[i] = static_cast<float>((area[i + 1] - area[i]) / dx);
                 }
-                for (std::size_t i = 0; i < m; ++i)
-                    x[first + i] = glide_at(output_from, output_to, at + static_cast<std::uint32_t>(i), period) *
-                                   (mean[i] - offset);
-                p = u[m];
-                p_area = Curve::area(static_cast<double>(p));
-                continue;
             }
-            for (std::size_t i = 0; i < m; ++i) area[i + 1] = Curve::area(static_cast<double>(u[i + 1]));
             for (std::size_t i = 0; i < m; ++i) {
                 const double dx = static_cast<double>(u[i + 1]) - static_cast<double>(u[i]);
-                const float mean = std::fabs(dx) > Shaper::CLOSE ? static_cast<float>((area[i + 1] - area[i]) / dx)
-                                                                 : Curve::at((u[i + 1] + u[i]) * 0.5f);
-                x[first + i] =
-                    glide_at(output_from, output_to, at + static_cast<std::uint32_t>(i), period) * (mean - offset);
+                if (!(std::fabs(dx) > Shaper::CLOSE)) mean[i] = Curve::at((u[i + 1] + u[i]) * 0.5f);
             }
+            for (std::size_t i = 0; i < m; ++i)
+                x[first + i] =
+                    glide_at(output_from, output_to, at + static_cast<std::uint32_t>(i), period) * (mean[i] - offset);
             p = u[m];
-            p_area = area[m];
+            if constexpr (requires { Curve::means; })
+                p_area = Curve::area(static_cast<double>(p));
+            else
+                p_area = area[m];
         }
     } else if constexpr (requires { Curve::IN_PLACE; }) {
         if (drive_from == drive_to && output_from == output_to) {
