@@ -142,28 +142,36 @@ typedef float Quad __attribute__((vector_size(4 * sizeof(float))));
 // output the next one's input. The memories stay in registers for the call.
 template <std::size_t S>
 struct Chain {
-    std::array<Quad, S> a, x, y;
+    // A section's last input is the last output of the section before it, so only the first
+    // section's is kept apart: S + 1 vectors of memory, few enough to stay in registers.
+    std::array<Quad, S> a, y;
+    Quad x0;
 
     void load(const AllpassHalfBand& filter, const float* state) noexcept {
         for (std::size_t s = 0; s < S; ++s) {
             a[s] = Quad{filter.branch0[s], filter.branch1[s], filter.branch0[s], filter.branch1[s]};
-            std::memcpy(&x[s], state + 4 * s, sizeof(Quad));
             std::memcpy(&y[s], state + 4 * (S + s), sizeof(Quad));
         }
+        std::memcpy(&x0, state, sizeof(Quad));
     }
+    // The memory as laid out for the pair: every section's last input, then its last output.
     void store(float* state) const noexcept {
+        std::memcpy(state, &x0, sizeof(Quad));
         for (std::size_t s = 0; s < S; ++s) {
-            std::memcpy(state + 4 * s, &x[s], sizeof(Quad));
+            if (s + 1 < S) std::memcpy(state + 4 * (s + 1), &y[s], sizeof(Quad));
             std::memcpy(state + 4 * (S + s), &y[s], sizeof(Quad));
         }
     }
     // y = (a x + x₋₁) − a y₋₁: the feed-forward half waits on nothing from the previous
     // sample, so the recurrence that carries over is only a multiply and a subtraction.
     Quad step(Quad in) noexcept {
+        Quad previous = x0;
+        x0 = in;
         for (std::size_t s = 0; s < S; ++s) {
-            const Quad out = (a[s] * in + x[s]) - a[s] * y[s];
-            x[s] = in;
+            const Quad old = y[s];
+            const Quad out = (a[s] * in + previous) - a[s] * old;
             y[s] = out;
+            previous = old;
             in = out;
         }
         return in;
