@@ -1,5 +1,6 @@
 #include "blocks/shaper.hpp"
 
+#include "blocks/clip_means.hpp"
 #include "blocks/fast_tanh.hpp"
 #include "blocks/log_cosh.hpp"
 #include "blocks/memory.hpp"
@@ -81,6 +82,8 @@ inline double pick(bool c, double a, double b) noexcept {
 
 // 1, hard: x limited to −1..1.
 struct Hard {
+    // The means between successive inputs, in 32 bits without cancellation (clip_means.hpp).
+    static void means(const float* u, std::size_t n, float* mean) noexcept { hard_means(u, n, mean); }
     static float at(float x) noexcept {
         if (x < -1.0f) return -1.0f;
         if (x > 1.0f) return 1.0f;
@@ -203,6 +206,7 @@ inline float glide_at(float from, float to, std::uint32_t position, float per_sa
 // antiderivatives, then the quotients), each pass free of dependences from one sample to the
 // next so that it can vectorise; p and F(p) carry the last input from call to call.
 constexpr std::size_t RUN = MEANS_RUN;
+static_assert(CLIP_RUN == RUN);
 // sample = o × (curve(bias + sample × d) − offset) over `n` samples at `factor` times the
 // rate, starting at position `start` of the period (in high-rate samples), with the curve
 // averaged through its antiderivative when `Antialias`.
