@@ -1,4 +1,4 @@
-// The hard clip's means between two inputs, against the exact means in 80 bits.
+// The hard clip's and softclip's means between two inputs, against the exact means in 80 bits.
 
 #include "blocks/clip_means.hpp"
 
@@ -8,10 +8,14 @@
 
 namespace {
 
-// The clip's antiderivative, 0 at 0.
+// The antiderivatives, 0 at 0, of the clip and of softclip.
 long double area(long double x) {
     const long double a = std::fabs(x);
     return a <= 1.0L ? 0.5L * x * x : a - 0.5L;
+}
+long double soft_area(long double x) {
+    const long double a = std::fabs(x);
+    return a < 1.0L ? 0.75L * x * x - 0.125L * x * x * x * x : a - 0.375L;
 }
 
 // Within the knees, across one or both, and beyond them, in either direction, for steps from
@@ -23,11 +27,14 @@ TEST(ClipMeans, WithinAFewUlpOfTheExactMean) {
         for (const float step : steps)
             for (const float sign : {1.0f, -1.0f}) {
                 const float u[] = {a, a + sign * step};
+                const long double d = static_cast<long double>(u[1]) - static_cast<long double>(u[0]);
                 float mean = 0.0f;
                 loom::hard_means(u, 1, &mean);
-                const long double exact =
-                    (area(u[1]) - area(u[0])) / (static_cast<long double>(u[1]) - static_cast<long double>(u[0]));
-                EXPECT_NEAR(mean, static_cast<double>(exact), 3e-7) << a << " to " << u[1];
+                EXPECT_NEAR(mean, static_cast<double>((area(u[1]) - area(u[0])) / d), 3e-7)
+                    << "hard " << a << " to " << u[1];
+                loom::softclip_means(u, 1, &mean);
+                EXPECT_NEAR(mean, static_cast<double>((soft_area(u[1]) - soft_area(u[0])) / d), 3e-7)
+                    << "softclip " << a << " to " << u[1];
             }
     // Two inputs within the knees give their midpoint; beyond one knee, the knee's value.
     const float inside[] = {0.25f, -0.75f};

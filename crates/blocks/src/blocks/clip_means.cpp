@@ -37,4 +37,21 @@ void hard_means(const float* u, std::size_t n, float* mean) noexcept {
     }
 }
 
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void softclip_means(const float* u, std::size_t n, float* mean) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float a = u[i], b = u[i + 1];
+        const bool rising = b > a;
+        const float lo = pick(rising, a, b), hi = pick(rising, b, a);
+        const float cl = limited(lo), ch = limited(hi);
+        const float above = pick(hi > 1.0f, hi, 1.0f) - pick(lo > 1.0f, lo, 1.0f);
+        const float below = pick(hi < -1.0f, hi, -1.0f) - pick(lo < -1.0f, lo, -1.0f);
+        // 1.5 ∫ (x − x³/3) over cl..ch = 1.5 (ch − cl)(ch + cl)(1/2 − (ch² + cl²)/12).
+        const float knee = (1.5f * ((ch - cl) * (ch + cl))) * (0.5f - (ch * ch + cl * cl) * (1.0f / 12.0f));
+        mean[i] = (knee + (above - below)) / (hi - lo);
+    }
+}
+
 } // namespace loom

@@ -1,5 +1,5 @@
 #pragma once
-// The hard clip averaged between successive inputs, in 32-bit floats without branches, so that
+// The hard clip and softclip averaged between successive inputs, in 32-bit floats without branches, so that
 // loops over samples vectorise.
 //
 // The mean of x limited to −1..1 over lo..hi is I / (hi − lo) with
@@ -21,5 +21,9 @@ inline constexpr std::size_t CLIP_RUN = 64;
 // caller replaces it (and, by its own rule, the means of inputs that close) with the clip at
 // the midpoint.
 void hard_means(const float* u, std::size_t n, float* mean) noexcept;
+
+// [any-thread] The same for softclip, 1.5 (x − x³/3) within −1..1 and ±1 beyond: between the
+// knees the integral is 1.5 (ch − cl)(ch + cl)(1/2 − (ch² + cl²)/12), again in factored form.
+void softclip_means(const float* u, std::size_t n, float* mean) noexcept;
 
 } // namespace loom

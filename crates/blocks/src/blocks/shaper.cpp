@@ -98,6 +98,7 @@ struct Hard {
 
 // 2, softclip: 1.5·(x − x³/3) within −1..1, meeting ±1 with zero slope at x = ±1; ±1 beyond.
 struct SoftClip {
+    static void means(const float* u, std::size_t n, float* mean) noexcept { softclip_means(u, n, mean); }
     static float at(float x) noexcept {
         if (x >= 1.0f) return 1.0f;
         if (x <= -1.0f) return -1.0f;
