@@ -230,8 +230,8 @@ void shape_run(const Shaper& s, float* x, std::size_t n, std::uint32_t start, st
             for (std::size_t i = 0; i < m; ++i)
                 u[i + 1] =
                     bias + x[first + i] * glide_at(drive_from, drive_to, at + static_cast<std::uint32_t>(i), period);
-            // The means, then the curve at the midpoint where the inputs are too close, then
-            // the output gain: passes free of branches but the second, which rarely takes one.
+            // The means, then the curve at the midpoint where the inputs are too close (a pass
+            // that only runs when a check over the run finds any), then the output gain.
             std::array<float, RUN> mean;
             if constexpr (requires { Curve::means; }) {
                 Curve::means(u.data(), m, mean.data());
@@ -242,7 +242,12 @@ void shape_run(const Shaper& s, float* x, std::size_t n, std::uint32_t start, st
                     mean[i] = static_cast<float>((area[i + 1] - area[i]) / dx);
                 }
             }
+            std::uint32_t close = 0;
             for (std::size_t i = 0; i < m; ++i) {
+                const double dx = static_cast<double>(u[i + 1]) - static_cast<double>(u[i]);
+                close |= static_cast<std::uint32_t>(!(std::fabs(dx) > Shaper::CLOSE));
+            }
+            for (std::size_t i = 0; i < m && close != 0; ++i) {
                 const double dx = static_cast<double>(u[i + 1]) - static_cast<double>(u[i]);
                 if (!(std::fabs(dx) > Shaper::CLOSE)) mean[i] = Curve::at((u[i + 1] + u[i]) * 0.5f);
             }
