@@ -227,9 +227,15 @@ void shape_run(const Shaper& s, float* x, std::size_t n, std::uint32_t start, st
             std::array<double, RUN + 1> area{};
             u[0] = p;
             area[0] = p_area;
-            for (std::size_t i = 0; i < m; ++i)
-                u[i + 1] =
-                    bias + x[first + i] * glide_at(drive_from, drive_to, at + static_cast<std::uint32_t>(i), period);
+            // Outside a glide the factors are plain (glide_at would give these very values).
+            const bool steady = drive_from == drive_to && output_from == output_to;
+            if (steady) {
+                for (std::size_t i = 0; i < m; ++i) u[i + 1] = bias + x[first + i] * drive_to;
+            } else {
+                for (std::size_t i = 0; i < m; ++i)
+                    u[i + 1] = bias + x[first + i] *
+                                          glide_at(drive_from, drive_to, at + static_cast<std::uint32_t>(i), period);
+            }
             // The means, then the curve at the midpoint where the inputs are too close (a pass
             // that only runs when a check over the run finds any), then the output gain.
             std::array<float, RUN> mean;
@@ -251,9 +257,13 @@ void shape_run(const Shaper& s, float* x, std::size_t n, std::uint32_t start, st
                 const double dx = static_cast<double>(u[i + 1]) - static_cast<double>(u[i]);
                 if (!(std::fabs(dx) > Shaper::CLOSE)) mean[i] = Curve::at((u[i + 1] + u[i]) * 0.5f);
             }
-            for (std::size_t i = 0; i < m; ++i)
-                x[first + i] =
-                    glide_at(output_from, output_to, at + static_cast<std::uint32_t>(i), period) * (mean[i] - offset);
+            if (steady) {
+                for (std::size_t i = 0; i < m; ++i) x[first + i] = output_to * (mean[i] - offset);
+            } else {
+                for (std::size_t i = 0; i < m; ++i)
+                    x[first + i] = glide_at(output_from, output_to, at + static_cast<std::uint32_t>(i), period) *
+                                   (mean[i] - offset);
+            }
             p = u[m];
             if constexpr (requires { Curve::means; })
                 p_area = Curve::area(static_cast<double>(p));

@@ -1,15 +1,15 @@
 #pragma once
 // The shaper block: drive, bias, one of five curves, removal of the bias's constant, output
 // gain. Drive and output glide across the control period. Against aliasing it can run the
-// curve at 2 to 16 times the rate, between linear-phase half-band filters (half_band.hpp), and
-// average the curve between successive samples through its antiderivative.
+// curve at 2 to 16 times the rate, between half-band filters, and average the curve between
+// successive samples through its antiderivative.
 //
 // `phase` picks the filters. "linear" (the default) delays every frequency by the same whole
 // number of samples, which the block reports, so the graph delays a dry branch or a node's dry
-// signal by exactly as much and a blend of the two lines up at every frequency. "minimum" runs
-// recursive all-pass half-bands (half_band_iir.hpp): no latency and far less arithmetic, but
-// the top of the band is delayed a little more than the bottom, so a `mix` or a parallel blend
-// with the dry sound combs slightly there.
+// signal by exactly as much and a blend of the two lines up at every frequency (half_band.hpp).
+// "minimum" runs recursive all-pass half-bands (half_band_iir.hpp): no latency and somewhat less
+// arithmetic, but the top of the band is delayed a little more than the bottom, so a `mix` or a
+// parallel blend with the dry sound combs slightly there.
 
 #include "blocks/half_band.hpp"
 #include "blocks/half_band_iir.hpp"
