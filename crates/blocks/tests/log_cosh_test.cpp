@@ -1,5 +1,6 @@
-// The 32-bit kernels behind the shaper's averaged tanh: e^(−x) and its complement, log(1 + z),
-// and the means of tanh between two inputs, each against 80-bit references over its range.
+// The 32-bit kernels behind the shaper's averaged tanh and tube: e^(−x) and its complement,
+// log(1 + z), and the means of tanh and of the tube between two inputs, each against 80-bit
+// references over its range.
 
 #include "blocks/log_cosh.hpp"
 
@@ -77,6 +78,27 @@ TEST(LogCosh, MeansOfTanhAreWithin5e7) {
         loom::tanh_means(u.data() + i, 1, &alone);
         EXPECT_EQ(means[i], alone) << i;
     }
+}
+
+// The tube's means: its antiderivative in 80 bits, 0 at 0.
+long double tube_area(long double x) {
+    if (x >= 0.0L) return x + std::expm1(-x);
+    return -0.8L * x + 0.64L * std::expm1(1.25L * x);
+}
+
+TEST(LogCosh, MeansOfTheTubeAreWithin4e7) {
+    const float starts[] = {-60.0f, -9.0f, -2.5f, -1.0f, -0.3f, -1e-3f, 0.0f, 2e-4f, 0.2f, 0.9f, 3.0f, 12.0f, 70.0f};
+    const float steps[] = {1e-5f, 3e-5f, 1e-3f, 0.01f, 0.1f, 0.3f, 0.8f, 2.0f, 7.0f, 90.0f};
+    for (const float a : starts)
+        for (const float step : steps)
+            for (const float sign : {1.0f, -1.0f}) {
+                const float u[] = {a, a + sign * step};
+                float mean = 0.0f;
+                loom::tube_means(u, 1, &mean);
+                const long double d = static_cast<long double>(u[1]) - static_cast<long double>(u[0]);
+                const long double exact = (tube_area(u[1]) - tube_area(u[0])) / d;
+                EXPECT_NEAR(mean, static_cast<double>(exact), 4e-7) << a << " to " << u[1];
+            }
 }
 
 } // namespace

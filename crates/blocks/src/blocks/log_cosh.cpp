@@ -52,4 +52,22 @@ void tanh_means(const float* u, std::size_t n, float* mean) noexcept {
     }
 }
 
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void tube_means(const float* u, std::size_t n, float* mean) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float a = u[i], b = u[i + 1];
+        const bool rising = b > a;
+        const float lo = pick(rising, a, b), hi = pick(rising, b, a);
+        const float p0 = pick(lo > 0.0f, lo, 0.0f), p1 = pick(hi > 0.0f, hi, 0.0f);
+        const float n0 = pick(lo < 0.0f, lo, 0.0f), n1 = pick(hi < 0.0f, hi, 0.0f);
+        const float up = p1 - p0, down = n1 - n0;
+        const float positive = up - exp_minus(at_most_80(p0)).value * exp_minus(at_most_80(up)).complement;
+        const float negative = -0.8f * down + 0.64f * (exp_minus(at_most_80(-1.25f * n1)).value *
+                                                       exp_minus(at_most_80(1.25f * down)).complement);
+        mean[i] = (positive + negative) / (hi - lo);
+    }
+}
+
 } // namespace loom

@@ -82,4 +82,12 @@ inline constexpr std::size_t MEANS_RUN = 64;
 // that close) with tanh at the midpoint.
 void tanh_means(const float* u, std::size_t n, float* mean) noexcept;
 
+// [any-thread] The same for the tube curve, 1 − e^(−x) from 0 up and −0.8 (1 − e^(1.25x))
+// below: over lo..hi its integral is, for the part p0..p1 at or above 0 (δ = p1 − p0),
+// δ − e^(−p0) (1 − e^(−δ)), and for the part n0..n1 below (δn = n1 − n0),
+// −0.8 δn + 0.64 e^(1.25 n1) (1 − e^(−1.25 δn)). Each term is at most its span, so its rounding
+// errors, divided by the whole span, stay at the level of the curve's own: the means are
+// within 4 × 10⁻⁷ of the exact mean.
+void tube_means(const float* u, std::size_t n, float* mean) noexcept;
+
 } // namespace loom

@@ -126,6 +126,7 @@ struct Fold {
 // 4, tube: 1 − e^(−x) for x ≥ 0 (levels off at 1) and (1 − e^(1.25x))·(−0.8) below 0 (bends
 // over faster, levels off at −0.8). Both halves leave 0 with slope 1.
 struct Tube {
+    static void means(const float* u, std::size_t n, float* mean) noexcept { tube_means(u, n, mean); }
     static float at(float x) noexcept {
         if (x >= 0.0f) return 1.0f - std::exp(-x);
         return (1.0f - std::exp(1.25f * x)) * -0.8f;
