@@ -101,4 +101,32 @@ TEST(LogCosh, MeansOfTheTubeAreWithin4e7) {
             }
 }
 
+TEST(LogCosh, SineIsWithinTwoUlpPlusItsArgumentsRounding) {
+    for (float y = -1000.0f; y <= 1000.0f; y += 0.0137f) {
+        const long double exact = std::sin(static_cast<long double>(y));
+        const double error = static_cast<double>(std::fabs(loom::sine(y) - exact));
+        EXPECT_LE(error, 2.4e-7 * std::fabs(static_cast<double>(exact)) + 6e-8 * std::max(1.0f, std::fabs(y) / 100.0f))
+            << y;
+    }
+}
+
+// fold's means: sin(c x) with the curve's 32-bit c, its antiderivative (1 − cos(c x)) / c.
+TEST(LogCosh, MeansOfFoldAreWithin4e7PlusTheRoundingOfTheMidpoint) {
+    const long double c = static_cast<long double>(1.5707964f);
+    const auto area = [&](long double x) { return (1.0L - std::cos(c * x)) / c; };
+    const float starts[] = {-60.0f, -9.0f, -2.5f, -1.0f, -0.3f, -1e-3f, 0.0f, 2e-4f, 0.2f, 0.9f, 3.0f, 12.0f, 70.0f};
+    const float steps[] = {1e-5f, 3e-5f, 1e-3f, 0.01f, 0.1f, 0.3f, 0.8f, 2.0f, 7.0f, 90.0f};
+    for (const float a : starts)
+        for (const float step : steps)
+            for (const float sign : {1.0f, -1.0f}) {
+                const float u[] = {a, a + sign * step};
+                float mean = 0.0f;
+                loom::fold_means(u, 1, &mean);
+                const long double d = static_cast<long double>(u[1]) - static_cast<long double>(u[0]);
+                const long double exact = (area(u[1]) - area(u[0])) / d;
+                const double rounding = 1.2e-7 * std::fabs(static_cast<double>(a + u[1])) * 1.6;
+                EXPECT_NEAR(mean, static_cast<double>(exact), 4e-7 + rounding) << a << " to " << u[1];
+            }
+}
+
 } // namespace

@@ -70,4 +70,16 @@ void tube_means(const float* u, std::size_t n, float* mean) noexcept {
     }
 }
 
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void fold_means(const float* u, std::size_t n, float* mean) noexcept {
+    constexpr float C = 1.5707964f;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float a = u[i], b = u[i + 1];
+        const float half = (C * (b - a)) * 0.5f;
+        mean[i] = sine(C * ((a + b) * 0.5f)) * (sine(half) / half);
+    }
+}
+
 } // namespace loom

@@ -90,4 +90,35 @@ void tanh_means(const float* u, std::size_t n, float* mean) noexcept;
 // within 4 × 10⁻⁷ of the exact mean.
 void tube_means(const float* u, std::size_t n, float* mean) noexcept;
 
+// sin(y) for |y| ≤ 1000, within 2 ulp plus the rounding of y itself: y less the nearest
+// multiple k of π/2 (π/2 in three parts, so that each product with k is exact), then the sine
+// or cosine series of what is left (|r| ≤ π/4) by the quadrant, k modulo 4.
+inline float sine(float y) noexcept {
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+    constexpr float TWO_OVER_PI = 0x1.45f306p-1f;
+    constexpr float PIO2_1 = 1.5703125f, PIO2_2 = 4.837512969970703125e-4f, PIO2_3 = 7.54978995489188216e-8f;
+    constexpr float ROUNDER = 0x1.8p23f;
+    const float rounded = y * TWO_OVER_PI + ROUNDER;
+    const float k = rounded - ROUNDER;
+    const float r = ((y - k * PIO2_1) - k * PIO2_2) - k * PIO2_3;
+    const float z = r * r;
+    const float sin_r =
+        r + r * z * (-1.0f / 6.0f + z * (1.0f / 120.0f + z * (-1.0f / 5040.0f + z * (1.0f / 362880.0f))));
+    const float cos_r =
+        1.0f - 0.5f * z +
+        z * z * (1.0f / 24.0f + z * (-1.0f / 720.0f + z * (1.0f / 40320.0f + z * (-1.0f / 3628800.0f))));
+    const std::uint32_t quadrant = std::bit_cast<std::uint32_t>(rounded) & 3u;
+    const std::uint32_t use_cos = 0u - (quadrant & 1u);
+    const std::uint32_t magnitude =
+        (std::bit_cast<std::uint32_t>(cos_r) & use_cos) | (std::bit_cast<std::uint32_t>(sin_r) & ~use_cos);
+    return std::bit_cast<float>(magnitude ^ ((quadrant & 2u) << 30));
+}
+
+// [any-thread] The same for fold, sin(c x) with c the curve's 32-bit π/2: the mean over a..b is
+// sin(c m) × sin(c d/2) / (c d/2), m the midpoint and d = b − a, a product with nothing to
+// cancel. Within 4 × 10⁻⁷ plus the rounding of c m.
+void fold_means(const float* u, std::size_t n, float* mean) noexcept;
+
 } // namespace loom

@@ -114,6 +114,7 @@ struct SoftClip {
 
 // 3, fold: sin(x·π/2); inputs beyond ±1 fold back toward the centre.
 struct Fold {
+    static void means(const float* u, std::size_t n, float* mean) noexcept { fold_means(u, n, mean); }
     static float at(float x) noexcept { return std::sin(x * 1.5707964f); }
     // (1 − cos(cx)) / c = 2 sin²(cx/2) / c, with c the 32-bit π/2 the curve uses.
     static double area(double x) noexcept {
