@@ -1,5 +1,5 @@
 // Cost and quality of the shaper's anti-aliasing modes: for each curve × oversample ×
-// antialias, the time per channel-sample of a stereo signal at 48 kHz in blocks of 512 frames
+// antialias × phase (above 1x; at 1x there are no filters), the time per channel-sample of a stereo signal at 48 kHz in blocks of 512 frames
 // (16 periods of `control` and `process`, as the graph calls them), beside the alias-to-signal
 // ratio of that mode for a −1 dBFS sine at 1, 2.5, 5 and 10 kHz with 24 dB of drive (the
 // energy between 20 Hz and 20 kHz that is not a harmonic, over the fundamental, in dB).
@@ -33,15 +33,16 @@ constexpr std::size_t BLOCK = 512;
 const char* const CURVES[] = {"tanh", "hard", "softclip", "fold", "tube"};
 const char* const FACTORS[] = {"1x", "2x", "4x", "8x", "16x"};
 
-std::vector<float> arguments(int curve, int oversample, int antialias, float drive_db) {
-    return {static_cast<float>(curve),    drive_db, 0.0f, 0.0f, static_cast<float>(oversample),
-            static_cast<float>(antialias)};
+std::vector<float> arguments(int curve, int oversample, int antialias, int phase, float drive_db) {
+    return {
+        static_cast<float>(curve), drive_db, 0.0f, 0.0f, static_cast<float>(oversample), static_cast<float>(antialias),
+        static_cast<float>(phase)};
 }
 
 // The alias-to-signal ratio of a sine on the odd bin nearest `freq`, in dB.
-double alias_db(int curve, int oversample, int antialias, double freq) {
+double alias_db(int curve, int oversample, int antialias, int phase, double freq) {
     const std::size_t bin = loom::test::odd_bin(freq, RATE, SIZE);
-    const std::vector<float> args = arguments(curve, oversample, antialias, 24.0f);
+    const std::vector<float> args = arguments(curve, oversample, antialias, phase, 24.0f);
     Shaper shaper;
     shaper.configure(args);
     shaper.prepare(static_cast<float>(RATE), 1);
@@ -89,8 +90,8 @@ void run_block(Shaper& shaper, std::span<const float> args, const std::vector<Fr
 }
 
 // Seconds per block of a mode: the best of five runs of 100 blocks.
-double seconds_per_block(int curve, int oversample, int antialias) {
-    const std::vector<float> args = arguments(curve, oversample, antialias, 24.0f);
+double seconds_per_block(int curve, int oversample, int antialias, int phase) {
+    const std::vector<float> args = arguments(curve, oversample, antialias, phase, 24.0f);
     Shaper shaper;
     shaper.configure(args);
     shaper.prepare(static_cast<float>(RATE), 2);
@@ -106,8 +107,8 @@ double seconds_per_block(int curve, int oversample, int antialias) {
     return best;
 }
 
-void ShaperMode(benchmark::State& state, int curve, int oversample, int antialias) {
-    const std::vector<float> args = arguments(curve, oversample, antialias, 24.0f);
+void ShaperMode(benchmark::State& state, int curve, int oversample, int antialias, int phase) {
+    const std::vector<float> args = arguments(curve, oversample, antialias, phase, 24.0f);
     Shaper shaper;
     shaper.configure(args);
     shaper.prepare(static_cast<float>(RATE), 2);
@@ -121,27 +122,33 @@ void ShaperMode(benchmark::State& state, int curve, int oversample, int antialia
     state.counters["ns_per_ch_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * BLOCK * 2,
                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["latency"] = shaper.latency();
-    state.counters["vs_1x"] = seconds_per_block(curve, oversample, antialias) / seconds_per_block(curve, 0, 0);
+    state.counters["vs_1x"] =
+        seconds_per_block(curve, oversample, antialias, phase) / seconds_per_block(curve, 0, 0, 0);
     state.counters["target"] = oversample == 1 && antialias == 0   ? 3.0
                                : oversample == 3 && antialias == 0 ? 10.0
                                : oversample == 0 && antialias == 1 ? 2.0
                                                                    : 0.0;
-    state.counters["alias_1k"] = alias_db(curve, oversample, antialias, 1000.0);
-    state.counters["alias_2k5"] = alias_db(curve, oversample, antialias, 2500.0);
-    state.counters["alias_5k"] = alias_db(curve, oversample, antialias, 5000.0);
-    state.counters["alias_10k"] = alias_db(curve, oversample, antialias, 10000.0);
+    state.counters["alias_1k"] = alias_db(curve, oversample, antialias, phase, 1000.0);
+    state.counters["alias_2k5"] = alias_db(curve, oversample, antialias, phase, 2500.0);
+    state.counters["alias_5k"] = alias_db(curve, oversample, antialias, phase, 5000.0);
+    state.counters["alias_10k"] = alias_db(curve, oversample, antialias, phase, 10000.0);
 }
 
 // Every mode, in table order.
 const bool REGISTERED = [] {
     for (int curve = 0; curve < 5; ++curve)
         for (int oversample = 0; oversample < 5; ++oversample)
-            for (int antialias = 0; antialias < 2; ++antialias) {
-                const std::string name = std::string("ShaperMode/") + CURVES[curve] + "/" + FACTORS[oversample] +
-                                         (antialias != 0 ? "/adaa" : "/off");
-                benchmark::RegisterBenchmark(
-                    name.c_str(), [=](benchmark::State& state) { ShaperMode(state, curve, oversample, antialias); });
-            }
+            for (int antialias = 0; antialias < 2; ++antialias)
+                for (int phase = 0; phase < (oversample > 0 ? 2 : 1); ++phase) {
+                    const std::string name = std::string("ShaperMode/") + CURVES[curve] + "/" + FACTORS[oversample] +
+                                             (antialias != 0 ? "/adaa" : "/off") +
+                                             (oversample == 0 ? ""
+                                              : phase != 0    ? "/minimum"
+                                                              : "/linear");
+                    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+                        ShaperMode(state, curve, oversample, antialias, phase);
+                    });
+                }
     return true;
 }();
 

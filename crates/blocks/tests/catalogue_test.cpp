@@ -32,6 +32,13 @@ struct ExpectedBlock {
 
 // The catalogue as documented, block by block in catalogue order.
 // clang-format off
+constexpr const char* PHASE_TEXT =
+    "The filters around an oversampled curve. linear delays every frequency alike, by the latency the "
+    "plugin reports, so a blend with the dry sound lines up. minimum reports no latency and costs less, "
+    "but its filters delay the top of the band more than the bottom: at 48 kHz about 5 samples at 1 kHz, "
+    "6 at 10 kHz and 14 at 20 kHz at 2x, and 7, 8 and 17 at 8x, so a blend with the dry sound combs "
+    "slightly.";
+
 const ExpectedBlock CATALOGUE[] = {
     {"gain",
      "Changes the level, flips the polarity and pans a stereo signal. A change glides across 32 samples, so "
@@ -91,16 +98,17 @@ const ExpectedBlock CATALOGUE[] = {
           -1.0f, 1.0f, 0.0f, false},
          {"output_db", "dB", {}, "Gain after the curve.", -48.0f, 24.0f, 0.0f, false},
          {"oversample", "", {"1x", "2x", "4x", "8x", "16x"},
-          "Runs the curve at this many times the sample rate, between linear-phase filters that keep everything up "
-          "to 20 kHz flat, so the harmonics it makes above half the sample rate are filtered out instead of folding "
-          "back. Each step costs more and aliases less: at 8x the aliases of tanh at 24 dB of drive stay 80 dB down "
-          "up to 5 kHz. Above 1x it adds about 2 ms of latency, which the plugin reports to the host.",
+          "Runs the curve at this many times the sample rate, between filters that keep everything up to 20 kHz "
+          "flat, so the harmonics it makes above half the sample rate are filtered out instead of folding back. Each "
+          "step costs more and aliases less: at 8x the aliases of tanh at 24 dB of drive stay 80 dB down up to "
+          "5 kHz. With linear phase it adds about 2 ms of latency, which the plugin reports to the host.",
           0.0f, 4.0f, 0.0f, true},
          {"antialias", "", {"off", "adaa"},
           "adaa averages the curve between successive samples through its antiderivative, which lowers the aliases "
           "at any oversampling. It delays the signal by half a sample and softens the very top of the band "
           "slightly, as a two-sample average does.",
           0.0f, 1.0f, 0.0f, false},
+         {"phase", "", {"linear", "minimum"}, PHASE_TEXT, 0.0f, 1.0f, 0.0f, true},
      }},
     {"dynamics",
      "A dynamics processor. As a compressor or limiter it turns down what rises above the threshold. As a gate or "
@@ -282,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(All, CatalogueEntry, ::testing::ValuesIn(CATALOGUE), lo
 TEST(Catalogue, ListsTheNineBlocksInOrder) {
     const std::string_view names[] = {"gain",  "filter",  "onepole", "shaper",     "dynamics",
                                       "delay", "tremolo", "stereo",  "harmonic_eq"};
-    const std::size_t counts[] = {3, 5, 2, 6, 13, 7, 4, 4, 17};
+    const std::size_t counts[] = {3, 5, 2, 7, 13, 7, 4, 4, 17};
     ASSERT_EQ(loom::ALL.size(), 9u);
     for (std::size_t i = 0; i < 9; ++i) {
         ASSERT_NE(loom::ALL[i], nullptr);
@@ -292,7 +300,7 @@ TEST(Catalogue, ListsTheNineBlocksInOrder) {
     }
 }
 
-TEST(Catalogue, OnlyOversampleLookaheadAndMaxAreFixedAndOnlyGainReductionIsAMeter) {
+TEST(Catalogue, OnlyOversamplePhaseLookaheadAndMaxAreFixedAndOnlyGainReductionIsAMeter) {
     std::vector<std::string_view> fixed;
     std::vector<std::string_view> meters;
     for (const BlockInfo* info : loom::ALL) {
@@ -300,7 +308,7 @@ TEST(Catalogue, OnlyOversampleLookaheadAndMaxAreFixedAndOnlyGainReductionIsAMete
             if (arg.fixed) fixed.push_back(arg.name);
         for (std::string_view meter : info->meters) meters.push_back(meter);
     }
-    EXPECT_EQ(fixed, (std::vector<std::string_view>{"oversample", "lookahead_ms", "max_ms"}));
+    EXPECT_EQ(fixed, (std::vector<std::string_view>{"oversample", "phase", "lookahead_ms", "max_ms"}));
     EXPECT_EQ(meters, (std::vector<std::string_view>{"gain_reduction_db"}));
 }
 

@@ -163,7 +163,7 @@ const ErrorCase ERRORS[] = {
      "graph: the block 'gain' has no argument 'Pan'. Its arguments are: gain_db, pan, invert"},
     {"FirstUnknownKeyInDescriptionOrder", R"~({"block":"shaper","args":{"b":1,"a":1}})~", KILN_PARAMS,
      "graph: the block 'shaper' has no argument 'b'. Its arguments are: curve, drive_db, bias, output_db, "
-     "oversample, antialias"},
+     "oversample, antialias, phase"},
     {"ValuesInCatalogueOrder", R"~({"block":"gain","args":{"invert":"sideways","gain_db":60}})~", KILN_PARAMS,
      "graph: gain.gain_db is 60, outside the range -96 to 48 dB"},
     {"FirstBindingOfARepeatedKey", R"~({"block":"gain","args":{"gain_db":60,"gain_db":0}})~", KILN_PARAMS,
@@ -402,11 +402,11 @@ TEST(Compiler, KilnCompilesToBypassAroundChain) {
 
     const BlockNode& shaper = block_of(chain->nodes[1]);
     EXPECT_EQ(shaper.info->name, "shaper");
-    // drive_db, bias, output_db, oversample "1x", antialias "off".
-    ASSERT_EQ(shaper.args.size(), 6u);
+    // drive_db, bias, output_db, oversample "1x", antialias "off", phase "linear".
+    ASSERT_EQ(shaper.args.size(), 7u);
     ASSERT_TRUE(std::holds_alternative<Expr>(shaper.args[0]));
     EXPECT_EQ(var_slot(std::get<Expr>(shaper.args[0])), 1u);
-    for (std::size_t i = 1; i < 6; ++i) EXPECT_EQ(constant(shaper.args[i]), 0.0f) << i;
+    for (std::size_t i = 1; i < 7; ++i) EXPECT_EQ(constant(shaper.args[i]), 0.0f) << i;
 
     const BlockNode& onepole = block_of(chain->nodes[2]);
     EXPECT_EQ(onepole.info->name, "onepole");

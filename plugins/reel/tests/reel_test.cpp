@@ -101,11 +101,13 @@ TEST(ReelDescription, CompilesIntoADryBranchBesideTheTapeBranch) {
     EXPECT_TRUE(branches[1].gain.has_value());
     const std::vector<std::string_view> tape = {"shaper", "delay", "filter", "filter", "dynamics", "stereo"};
     EXPECT_EQ(block_names(branches[1].node), tape);
-    // The curve at 16x ("16x" is choice 4), without the antiderivative.
+    // The curve at 16x ("16x" is choice 4), without the antiderivative, between linear-phase
+    // filters.
     const auto& shaper = std::get<loom::BlockNode>(std::get<loom::Chain>(branches[1].node.kind).nodes[0].kind);
-    ASSERT_EQ(shaper.args.size(), 6u);
+    ASSERT_EQ(shaper.args.size(), 7u);
     EXPECT_EQ(std::get<loom::Const>(shaper.args[4]).value, 4.0f);
     EXPECT_EQ(std::get<loom::Const>(shaper.args[5]).value, 0.0f);
+    EXPECT_EQ(std::get<loom::Const>(shaper.args[6]).value, 0.0f);
     EXPECT_EQ(base_rate_graph().size() + 19, reel::GRAPH.size());
 
     // Every parameter drives something: a block argument, the tape branch's level or the bypass.

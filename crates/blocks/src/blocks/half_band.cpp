@@ -33,25 +33,31 @@ typedef float Vector __attribute__((vector_size(8 * sizeof(float))));
 constexpr std::size_t VECTORS = 4;
 static_assert(HALF_BAND_BLOCK == VECTORS * 8);
 
-// Σ taps[k] × x[j + k] over k, in the order of k, for the outputs j = 0 .. 31, into `out`. As
-// for tanh_in_place (fast_tanh.cpp), the loader picks an AVX2 copy where the processor has it;
-// neither copy fuses a multiply with an add, so both give the same bits.
+// Σ taps[k] × x[j + k] over k for the outputs j = 0 .. 31, into `out`. The taps are symmetric
+// (taps[k] = taps[count − 1 − k], `count` even), so each pair of inputs that meets the same tap
+// is added first and multiplied once: taps[k] × (x[j + k] + x[j + count − 1 − k]), over k =
+// 0 .. count/2 − 1 in order. As for tanh_in_place (fast_tanh.cpp), the loader picks an AVX2
+// copy where the processor has it; neither copy fuses a multiply with an add, so both give the
+// same bits.
 #if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void half_band_dot(const float* taps, std::size_t count, const float* x, float* out) noexcept {
     std::array<Vector, VECTORS> acc;
+    const std::size_t last = count - 1;
     for (std::size_t v = 0; v < VECTORS; ++v) {
-        Vector in;
-        std::memcpy(&in, x + 8 * v, sizeof in);
-        acc[v] = taps[0] * in;
+        Vector low, high;
+        std::memcpy(&low, x + 8 * v, sizeof low);
+        std::memcpy(&high, x + last + 8 * v, sizeof high);
+        acc[v] = taps[0] * (low + high);
     }
-    for (std::size_t k = 1; k < count; ++k) {
+    for (std::size_t k = 1; k < count / 2; ++k) {
         const float c = taps[k];
         for (std::size_t v = 0; v < VECTORS; ++v) {
-            Vector in;
-            std::memcpy(&in, x + k + 8 * v, sizeof in);
-            acc[v] += c * in;
+            Vector low, high;
+            std::memcpy(&low, x + k + 8 * v, sizeof low);
+            std::memcpy(&high, x + last - k + 8 * v, sizeof high);
+            acc[v] += c * (low + high);
         }
     }
     std::memcpy(out, acc.data(), sizeof acc);

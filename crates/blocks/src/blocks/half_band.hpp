@@ -62,8 +62,9 @@ double first_pass_edge(double rate) noexcept;
 // samples of a call.
 inline constexpr std::size_t HALF_BAND_BLOCK = 32;
 
-// [any-thread] Σ taps[k] × x[j + k] over k = 0 .. `count` − 1, in that order, for the
-// `HALF_BAND_BLOCK` outputs j, into `out`.
+// [any-thread] Σ taps[k] × x[j + k] over k = 0 .. `count` − 1 for the `HALF_BAND_BLOCK`
+// outputs j, into `out`, for symmetric taps of even `count`: the two inputs that meet one tap
+// are added before the multiply.
 void half_band_dot(const float* taps, std::size_t count, const float* x, float* out) noexcept;
 
 // [audio-thread] Doubles the rate of `n` samples from `in` into `out` (2n samples). `history`

@@ -1,6 +1,9 @@
 #include "blocks/shaper.hpp"
 
+#include "blocks/clip_means.hpp"
 #include "blocks/fast_tanh.hpp"
+#include "blocks/log_cosh.hpp"
+#include "blocks/memory.hpp"
 
 #include <algorithm>
 #include <array>
@@ -17,6 +20,7 @@ namespace {
 constexpr std::string_view CURVES[] = {"tanh", "hard", "softclip", "fold", "tube"};
 constexpr std::string_view FACTORS[] = {"1x", "2x", "4x", "8x", "16x"};
 constexpr std::string_view ANTIALIAS[] = {"off", "adaa"};
+constexpr std::string_view PHASES[] = {"linear", "minimum"};
 
 // clang-format off
 constexpr ArgInfo ARGS[] = {
@@ -29,16 +33,23 @@ constexpr ArgInfo ARGS[] = {
      -1.0f, 1.0f, 0.0f, false},
     {"output_db", "dB", {}, "Gain after the curve.", -48.0f, 24.0f, 0.0f, false},
     {"oversample", "", FACTORS,
-     "Runs the curve at this many times the sample rate, between linear-phase filters that keep everything up to "
-     "20 kHz flat, so the harmonics it makes above half the sample rate are filtered out instead of folding back. "
-     "Each step costs more and aliases less: at 8x the aliases of tanh at 24 dB of drive stay 80 dB down up to "
-     "5 kHz. Above 1x it adds about 2 ms of latency, which the plugin reports to the host.",
+     "Runs the curve at this many times the sample rate, between filters that keep everything up to 20 kHz flat, "
+     "so the harmonics it makes above half the sample rate are filtered out instead of folding back. Each step "
+     "costs more and aliases less: at 8x the aliases of tanh at 24 dB of drive stay 80 dB down up to 5 kHz. With "
+     "linear phase it adds about 2 ms of latency, which the plugin reports to the host.",
      0.0f, 4.0f, 0.0f, true},
     {"antialias", "", ANTIALIAS,
      "adaa averages the curve between successive samples through its antiderivative, which lowers the aliases at "
      "any oversampling. It delays the signal by half a sample and softens the very top of the band slightly, as a "
      "two-sample average does.",
      0.0f, 1.0f, 0.0f, false},
+    {"phase", "", PHASES,
+     "The filters around an oversampled curve. linear delays every frequency alike, by the latency the "
+     "plugin reports, so a blend with the dry sound lines up. minimum reports no latency and costs less, "
+     "but its filters delay the top of the band more than the bottom: at 48 kHz about 5 samples at 1 kHz, "
+     "6 at 10 kHz and 14 at 20 kHz at 2x, and 7, 8 and 17 at 8x, so a blend with the dry sound combs "
+     "slightly.",
+     0.0f, 1.0f, 0.0f, true},
 };
 // clang-format on
 
@@ -51,6 +62,8 @@ constexpr ArgInfo ARGS[] = {
 // large terms cancel.
 struct Tanh {
     static constexpr bool IN_PLACE = true;
+    // The means between successive inputs, in 32 bits without cancellation (log_cosh.hpp).
+    static void means(const float* u, std::size_t n, float* mean) noexcept { tanh_means(u, n, mean); }
     static float at(float x) noexcept { return tanh_of(x); }
     // log cosh x = |x| + log(1 + e^(−2|x|)) − log 2.
     static double area(double x) noexcept {
@@ -60,8 +73,17 @@ struct Tanh {
     static void in_place(float* x, std::size_t n) noexcept { tanh_in_place(x, n); }
 };
 
+// `c` ? a : b on the bits, both already computed: a conditional whose arms compute doubles
+// becomes a branch, and a loop with a branch does not vectorise.
+inline double pick(bool c, double a, double b) noexcept {
+    const std::uint64_t mask = 0u - static_cast<std::uint64_t>(c);
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) | (std::bit_cast<std::uint64_t>(b) & ~mask));
+}
+
 // 1, hard: x limited to −1..1.
 struct Hard {
+    // The means between successive inputs, in 32 bits without cancellation (clip_means.hpp).
+    static void means(const float* u, std::size_t n, float* mean) noexcept { hard_means(u, n, mean); }
     static float at(float x) noexcept {
         if (x < -1.0f) return -1.0f;
         if (x > 1.0f) return 1.0f;
@@ -70,12 +92,13 @@ struct Hard {
     // x²/2 within −1..1; |x| − 1/2 beyond.
     static double area(double x) noexcept {
         const double a = std::fabs(x);
-        return a <= 1.0 ? 0.5 * x * x : a - 0.5;
+        return pick(a <= 1.0, 0.5 * x * x, a - 0.5);
     }
 };
 
 // 2, softclip: 1.5·(x − x³/3) within −1..1, meeting ±1 with zero slope at x = ±1; ±1 beyond.
 struct SoftClip {
+    static void means(const float* u, std::size_t n, float* mean) noexcept { softclip_means(u, n, mean); }
     static float at(float x) noexcept {
         if (x >= 1.0f) return 1.0f;
         if (x <= -1.0f) return -1.0f;
@@ -85,12 +108,13 @@ struct SoftClip {
     static double area(double x) noexcept {
         const double a = std::fabs(x);
         const double z = x * x;
-        return a < 1.0 ? 0.75 * z - 0.125 * z * z : a - 0.375;
+        return pick(a < 1.0, 0.75 * z - 0.125 * z * z, a - 0.375);
     }
 };
 
 // 3, fold: sin(x·π/2); inputs beyond ±1 fold back toward the centre.
 struct Fold {
+    static void means(const float* u, std::size_t n, float* mean) noexcept { fold_means(u, n, mean); }
     static float at(float x) noexcept { return std::sin(x * 1.5707964f); }
     // (1 − cos(cx)) / c = 2 sin²(cx/2) / c, with c the 32-bit π/2 the curve uses.
     static double area(double x) noexcept {
@@ -103,6 +127,7 @@ struct Fold {
 // 4, tube: 1 − e^(−x) for x ≥ 0 (levels off at 1) and (1 − e^(1.25x))·(−0.8) below 0 (bends
 // over faster, levels off at −0.8). Both halves leave 0 with slope 1.
 struct Tube {
+    static void means(const float* u, std::size_t n, float* mean) noexcept { tube_means(u, n, mean); }
     static float at(float x) noexcept {
         if (x >= 0.0f) return 1.0f - std::exp(-x);
         return (1.0f - std::exp(1.25f * x)) * -0.8f;
@@ -173,8 +198,9 @@ std::uint32_t curve_index(float value) noexcept {
 // (in samples of the high rate, `factor` of them per base sample) is (start + i + 1) / (32 ×
 // factor) of the way, so the glide ends on the period's last sample as at the base rate, and
 // at 1x it is exactly `glide`.
-inline float glide_at(float from, float to, std::uint32_t position, float period) noexcept {
-    return from + (to - from) * (static_cast<float>(static_cast<std::int32_t>(position + 1)) / period);
+// `per_sample` is 1 / (32 × factor), a power of two, so the product is the exact quotient.
+inline float glide_at(float from, float to, std::uint32_t position, float per_sample) noexcept {
+    return from + (to - from) * (static_cast<float>(static_cast<std::int32_t>(position + 1)) * per_sample);
 }
 
 // The curve averaged between successive inputs u[i − 1] and u[i]: (F(u[i]) − F(u[i − 1])) /
@@ -182,7 +208,8 @@ inline float glide_at(float from, float to, std::uint32_t position, float period
 // Worked in passes of up to `RUN` samples over arrays on the stack (the inputs, then their
 // antiderivatives, then the quotients), each pass free of dependences from one sample to the
 // next so that it can vectorise; p and F(p) carry the last input from call to call.
-constexpr std::size_t RUN = 64;
+constexpr std::size_t RUN = MEANS_RUN;
+static_assert(CLIP_RUN == RUN);
 // sample = o × (curve(bias + sample × d) − offset) over `n` samples at `factor` times the
 // rate, starting at position `start` of the period (in high-rate samples), with the curve
 // averaged through its antiderivative when `Antialias`.
@@ -191,7 +218,7 @@ void shape_run(const Shaper& s, float* x, std::size_t n, std::uint32_t start, st
                double& p_area) noexcept {
     const float bias = s.bias;
     const float offset = s.offset;
-    const float period = static_cast<float>(FRAME_SIZE * factor);
+    const float period = 1.0f / static_cast<float>(FRAME_SIZE * factor);
     const float drive_from = s.drive_from, drive_to = s.drive_to;
     const float output_from = s.output_from, output_to = s.output_to;
     if constexpr (Antialias) {
@@ -202,26 +229,64 @@ void shape_run(const Shaper& s, float* x, std::size_t n, std::uint32_t start, st
             std::array<double, RUN + 1> area{};
             u[0] = p;
             area[0] = p_area;
-            for (std::size_t i = 0; i < m; ++i)
-                u[i + 1] =
-                    bias + x[first + i] * glide_at(drive_from, drive_to, at + static_cast<std::uint32_t>(i), period);
-            for (std::size_t i = 0; i < m; ++i) area[i + 1] = Curve::area(static_cast<double>(u[i + 1]));
+            // Outside a glide the factors are plain (glide_at would give these very values).
+            const bool steady = drive_from == drive_to && output_from == output_to;
+            if (steady) {
+                for (std::size_t i = 0; i < m; ++i) u[i + 1] = bias + x[first + i] * drive_to;
+            } else {
+                for (std::size_t i = 0; i < m; ++i)
+                    u[i + 1] = bias + x[first + i] *
+                                          glide_at(drive_from, drive_to, at + static_cast<std::uint32_t>(i), period);
+            }
+            // The means, then the curve at the midpoint where the inputs are too close (a pass
+            // that only runs when a check over the run finds any), then the output gain.
+            std::array<float, RUN> mean;
+            if constexpr (requires { Curve::means; }) {
+                Curve::means(u.data(), m, mean.data());
+            } else {
+                for (std::size_t i = 0; i < m; ++i) area[i + 1] = Curve::area(static_cast<double>(u[i + 1]));
+                for (std::size_t i = 0; i < m; ++i) {
+                    const double dx = static_cast<double>(u[i + 1]) - static_cast<double>(u[i]);
+                    mean[i] = static_cast<float>((area[i + 1] - area[i]) / dx);
+                }
+            }
+            std::uint32_t close = 0;
             for (std::size_t i = 0; i < m; ++i) {
                 const double dx = static_cast<double>(u[i + 1]) - static_cast<double>(u[i]);
-                const float mean = std::fabs(dx) > Shaper::CLOSE ? static_cast<float>((area[i + 1] - area[i]) / dx)
-                                                                 : Curve::at((u[i + 1] + u[i]) * 0.5f);
-                x[first + i] =
-                    glide_at(output_from, output_to, at + static_cast<std::uint32_t>(i), period) * (mean - offset);
+                close |= static_cast<std::uint32_t>(!(std::fabs(dx) > Shaper::CLOSE));
+            }
+            for (std::size_t i = 0; i < m && close != 0; ++i) {
+                const double dx = static_cast<double>(u[i + 1]) - static_cast<double>(u[i]);
+                if (!(std::fabs(dx) > Shaper::CLOSE)) mean[i] = Curve::at((u[i + 1] + u[i]) * 0.5f);
+            }
+            if (steady) {
+                for (std::size_t i = 0; i < m; ++i) x[first + i] = output_to * (mean[i] - offset);
+            } else {
+                for (std::size_t i = 0; i < m; ++i)
+                    x[first + i] = glide_at(output_from, output_to, at + static_cast<std::uint32_t>(i), period) *
+                                   (mean[i] - offset);
             }
             p = u[m];
-            p_area = area[m];
+            if constexpr (requires { Curve::means; })
+                p_area = Curve::area(static_cast<double>(p));
+            else
+                p_area = area[m];
         }
     } else if constexpr (requires { Curve::IN_PLACE; }) {
+        if (drive_from == drive_to && output_from == output_to) {
+            // No glide: glide_at would give these very factors.
+            for (std::size_t i = 0; i < n; ++i) x[i] = bias + x[i] * drive_to;
+            Curve::in_place(x, n);
+            for (std::size_t i = 0; i < n; ++i) x[i] = output_to * (x[i] - offset);
+            return;
+        }
         for (std::size_t i = 0; i < n; ++i)
             x[i] = bias + x[i] * glide_at(drive_from, drive_to, start + static_cast<std::uint32_t>(i), period);
         Curve::in_place(x, n);
         for (std::size_t i = 0; i < n; ++i)
             x[i] = glide_at(output_from, output_to, start + static_cast<std::uint32_t>(i), period) * (x[i] - offset);
+    } else if (drive_from == drive_to && output_from == output_to) {
+        for (std::size_t i = 0; i < n; ++i) x[i] = output_to * (Curve::at(bias + x[i] * drive_to) - offset);
     } else {
         for (std::size_t i = 0; i < n; ++i) {
             const auto position = start + static_cast<std::uint32_t>(i);
@@ -291,7 +356,15 @@ std::unique_ptr<Block> Shaper::make() { return std::make_unique<Shaper>(); }
 
 void Shaper::configure(std::span<const float> args) noexcept {
     stages = args.size() > 4 && args[4] >= 0.5f ? std::min(static_cast<std::uint32_t>(args[4] + 0.5f), 4u) : 0u;
-    delay = stages_latency(48000.0, stages, ATTENUATION_DB, &padding);
+    minimum = args.size() > 6 && args[6] >= 0.5f;
+    if (minimum) {
+        delay = 0;
+        padding = 0;
+        ringing = allpass_ringing(design_allpass_stages(48000.0, stages, ATTENUATION_DB));
+    } else {
+        delay = stages_latency(48000.0, stages, ATTENUATION_DB, &padding);
+        ringing = 0;
+    }
 }
 
 // Per channel and stage k (from the base rate up), with n = 32 × 2^k samples coming in: the
@@ -305,8 +378,20 @@ void Shaper::prepare(float sample_rate, std::uint32_t channel_count) noexcept {
     at.clear();
     memory.clear();
     scratch.clear();
+    allpass.clear();
+    pair_memory.clear();
     stride = 0;
-    if (stages > 0) {
+    pair_stride = 0;
+    if (stages > 0 && minimum) {
+        allpass = design_allpass_stages(static_cast<double>(sample_rate), stages, ATTENUATION_DB);
+        ringing = allpass_ringing(allpass);
+        delay = 0;
+        padding = 0;
+        for (const AllpassHalfBand& filter : allpass) pair_stride += 2 * allpass_state_size(filter);
+        pair_memory.assign(pair_stride * ((channel_count + 1) / 2), 0.0f);
+        const std::size_t high = std::size_t{FRAME_SIZE} << stages;
+        scratch.assign(5 * high, 0.0f);
+    } else if (stages > 0) {
         const double rate = static_cast<double>(sample_rate);
         filters = design_stages(rate, stages, ATTENUATION_DB);
         delay = stages_latency(rate, stages, ATTENUATION_DB, &padding);
@@ -347,6 +432,7 @@ void Shaper::reset() noexcept {
     antialias = false;
     bias_area = 0.0;
     std::fill(memory.begin(), memory.end(), 0.0f);
+    std::fill(pair_memory.begin(), pair_memory.end(), 0.0f);
     std::fill(previous.begin(), previous.end(), 0.0f);
     std::fill(previous_area.begin(), previous_area.end(), 0.0);
 }
@@ -390,6 +476,78 @@ void Shaper::control(std::span<const float> args) noexcept {
     output_to = output;
 }
 
+namespace {
+
+// Minimum phase: two channels at a time, side by side in the filters' lanes (lanes 0 and 1 the
+// first channel's branches, 2 and 3 the second's), up through the stages, the curve on each
+// channel at the high rate, down again. Then each channel's memory is checked (memory.hpp):
+// when any of it is not finite the channel starts again from rest, and once all of it has
+// decayed below `SILENT` it is set to 0, so the output falls to exactly 0 within the tail.
+void process_minimum(Shaper& s, Frame& frame, std::uint32_t period_offset) noexcept {
+    const std::size_t n = frame.len;
+    const std::uint32_t factor = 1u << s.stages;
+    const std::size_t high_n = n * factor;
+    const std::uint32_t start = period_offset * factor;
+    const std::size_t channel_count = std::min(frame.channel_count(), s.previous.size());
+    const std::size_t high = std::size_t{FRAME_SIZE} << s.stages;
+    for (std::size_t c = 0; c < channel_count; c += 2) {
+        const bool pair = c + 1 < channel_count;
+        float* const mem = s.pair_memory.data() + (c / 2) * s.pair_stride;
+        float* a0 = s.scratch.data();
+        float* b0 = a0 + high;
+        float* a1 = b0 + high;
+        float* b1 = a1 + high;
+        float* const spare = b1 + high; // the second channel's outputs when there is none
+        std::memcpy(a0, frame.channel(c).data(), n * sizeof(float));
+        if (pair) std::memcpy(a1, frame.channel(c + 1).data(), n * sizeof(float));
+        std::size_t len = n;
+        float* state = mem;
+        for (std::uint32_t k = 0; k < s.stages; ++k) {
+            allpass_up(s.allpass[k], state, a0, pair ? a1 : a0, len, b0, pair ? b1 : spare);
+            state += 2 * allpass_state_size(s.allpass[k]);
+            len *= 2;
+            std::swap(a0, b0);
+            std::swap(a1, b1);
+        }
+        for (std::size_t i = 0; i < (pair ? 2u : 1u); ++i) {
+            float* x = i == 0 ? a0 : a1;
+            if (s.antialias)
+                shape_any<true>(s, x, high_n, start, factor, s.previous[c + i], s.previous_area[c + i]);
+            else
+                shape_any<false>(s, x, high_n, start, factor, s.previous[c + i], s.previous_area[c + i]);
+        }
+        for (std::uint32_t k = s.stages; k-- > 0;) {
+            state -= 2 * allpass_state_size(s.allpass[k]);
+            len /= 2;
+            allpass_down(s.allpass[k], state + allpass_state_size(s.allpass[k]), a0, pair ? a1 : a0, len, b0,
+                         pair ? b1 : spare);
+            std::swap(a0, b0);
+            std::swap(a1, b1);
+        }
+        std::memcpy(frame.channel(c).data(), a0, n * sizeof(float));
+        if (pair) std::memcpy(frame.channel(c + 1).data(), a1, n * sizeof(float));
+        // Lanes 2i and 2i + 1 of every vector of the pair's memory are channel c + i's.
+        for (std::size_t i = 0; i < (pair ? 2u : 1u); ++i) {
+            bool finite = std::isfinite(s.previous[c + i]) && std::isfinite(s.previous_area[c + i]);
+            float largest = 0.0f;
+            for (std::size_t v = 2 * i; v < s.pair_stride; v += 4) {
+                for (std::size_t l = v; l < v + 2; ++l) {
+                    finite = finite && std::isfinite(mem[l]);
+                    largest = std::max(largest, std::fabs(mem[l]));
+                }
+            }
+            if (finite && largest >= SILENT) continue;
+            for (std::size_t v = 2 * i; v < s.pair_stride; v += 4) mem[v] = mem[v + 1] = 0.0f;
+            if (!finite) {
+                s.previous[c + i] = s.bias;
+                s.previous_area[c + i] = s.bias_area;
+            }
+        }
+    }
+}
+
+} // namespace
+
 void Shaper::process(Frame& frame, std::uint32_t period_offset) noexcept {
     if (frame.channel_count() == 0 || frame.len == 0) return;
     if (stages == 0 && !antialias) {
@@ -400,6 +558,10 @@ void Shaper::process(Frame& frame, std::uint32_t period_offset) noexcept {
         case 3: shape_frame<Fold>(*this, frame, period_offset); break;
         default: shape_frame<Tube>(*this, frame, period_offset); break;
         }
+        return;
+    }
+    if (minimum && stages > 0) {
+        process_minimum(*this, frame, period_offset);
         return;
     }
     // Up through the stages, the curve at the high rate, the padding delay, down again; then
