@@ -10,9 +10,7 @@ namespace loom {
 
 #if defined(_WIN32)
 
-void* open_library(const std::string& path) noexcept {
-    return reinterpret_cast<void*>(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-}
+void* open_library(const std::string& path) noexcept { return reinterpret_cast<void*>(LoadLibraryA(path.c_str())); }
 
 void* library_symbol(void* library, const char* name) noexcept {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
@@ -25,8 +23,8 @@ void close_library(void* library) noexcept {
 std::string library_error() {
     const DWORD code = GetLastError();
     char text[512] = {};
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                   text, sizeof text, nullptr);
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                   sizeof text, nullptr);
     std::string out(text, n);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
     return out.empty() ? "error " + std::to_string(code) : out;
