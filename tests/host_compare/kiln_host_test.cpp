@@ -3,6 +3,7 @@
 // host_reference/kiln.clap.f32 and kiln.vst3.f32 of its build folder; the Windows build loads
 // its own kiln.clap and kiln.vst3 and compares every sample with those, within 1e-6.
 
+#include "kiln/identity.hpp"
 #include "kiln/kiln.hpp"
 #include "noise.hpp"
 

@@ -162,8 +162,13 @@ TEST(ClapFactory, CreatesForAnyClap1Host) {
 }
 
 // The module's operator new must be the test executable's counting one, or the tests that
-// expect no allocation while processing would prove nothing.
+// expect no allocation while processing would prove nothing. A Windows DLL keeps its own
+// operator new (nothing interposes it), so there only the tests that drive the wrapper compiled
+// into the test executable count allocations.
 TEST(ClapFactory, ModuleAllocationsAreCounted) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a Windows module's allocations are its own";
+#endif
     const lc::clap_plugin_factory_t& factory = test_plugin_factory();
     FakeHost host;
     const AllocationCounter allocations;
