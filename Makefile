@@ -28,6 +28,10 @@ test: check-format build
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
+	cmake --preset windows
+	scripts/wine start build-windows/wine
+	cmake --build --preset windows -j $(JOBS)
+	ctest --preset windows -j $(JOBS)
 
 bench: build
 	@scripts/install-deps bench
@@ -73,4 +77,5 @@ check-format:
 	scripts/format --check
 
 clean:
-	rm -rf build build-debug build-asan build-tsan build-fuzz
+	-scripts/wine stop build-windows/wine
+	rm -rf build build-debug build-asan build-tsan build-fuzz build-windows

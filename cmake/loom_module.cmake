@@ -15,7 +15,8 @@ endfunction()
 
 # loom_module_exports(<target> SYMBOL <names...> VERSION_SCRIPT <file> TEST <test name>)
 # Makes the module <target> export the SYMBOL names and nothing else: hidden visibility and loom's
-# warnings; on macOS an exported-symbols list of each _SYMBOL; elsewhere the version script, no
+# warnings; on macOS an exported-symbols list of each _SYMBOL; on Windows a module-definition file
+# of the SYMBOL names, a static run time and tests of the export and import tables; elsewhere the version script, no
 # undefined symbols (LOOM_NO_UNDEFINED in loom's own build, else -z defs), unused sections
 # dropped, stripped in Release, and, with tests on (LOOM_TESTS in loom's own build, BUILD_TESTING
 # in a project that includes CTest), the ctest TEST that checks the module's defined dynamic
@@ -28,6 +29,25 @@ function(loom_module_exports target)
     foreach(symbol IN LISTS arg_SYMBOL)
       target_link_options(${target} PRIVATE -Wl,-exported_symbol,_${symbol})
     endforeach()
+    return()
+  endif()
+  if(WIN32)
+    # A DLL exports what its module-definition file lists, and nothing else; it links the C++
+    # runtime, libgcc and winpthread statically (-static), so it needs only system DLLs.
+    set(def ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)
+    list(JOIN arg_SYMBOL "\n  " listed)
+    file(CONFIGURE OUTPUT ${def} CONTENT "EXPORTS\n  ${listed}\n")
+    target_sources(${target} PRIVATE ${def})
+    target_link_options(${target} PRIVATE -static -Wl,--gc-sections $<$<CONFIG:Release>:-s>)
+    if(LOOM_TESTS OR BUILD_TESTING)
+      list(JOIN arg_SYMBOL "," symbols)
+      add_test(NAME ${arg_TEST}
+               COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE=$<TARGET_FILE:${target}>
+                       -DSYMBOLS=${symbols} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_exports_pe.cmake)
+      add_test(NAME ${target}.ImportsOnlySystemDlls
+               COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE=$<TARGET_FILE:${target}>
+                       -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_imports_pe.cmake)
+    endif()
     return()
   endif()
   if(DEFINED LOOM_NO_UNDEFINED)

@@ -36,6 +36,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/loomConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/loomConfig.cmake ${PROJECT_BINARY_DIR}/loomConfigVersion.cmake
               ${PROJECT_SOURCE_DIR}/cmake/loom_module.cmake
               ${PROJECT_SOURCE_DIR}/cmake/check_exports.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/check_exports_pe.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/check_imports_pe.cmake
               ${PROJECT_SOURCE_DIR}/crates/clap/cmake/loom_add_clap_plugin.cmake
               ${PROJECT_SOURCE_DIR}/crates/clap/cmake/clap_entry.version
               ${PROJECT_SOURCE_DIR}/crates/au/cmake/loom_add_au_plugin.cmake

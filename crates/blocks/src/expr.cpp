@@ -1,5 +1,7 @@
 #include "loom/blocks/expr.hpp"
 
+#include "arg_value.hpp"
+
 #include "loom/core/text.hpp"
 
 #include <algorithm>
@@ -414,7 +416,7 @@ float call(const Node* nodes, const Call& node, const Context& context) noexcept
     case Function::Cos: return std::cos(x);
     case Function::Tanh: return std::tanh(x);
     case Function::Floor: return std::floor(x);
-    case Function::Round: return std::round(x);
+    case Function::Round: return round_half_away(x); // not std::round: msvcrt's rounds 0.49999997 up
     case Function::Db2lin: return std::exp(x * DB_TO_LN);
     case Function::Lin2db: return 20.0f * std::log10(std::fmax(x, GAIN_FLOOR));
     case Function::Semitones: return std::exp2(x / 12.0f);

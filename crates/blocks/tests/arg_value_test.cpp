@@ -25,6 +25,10 @@ void around(float centre, std::uint32_t spread, F check) {
 }
 
 TEST(RoundHalfAway, IsTheLibraryRoundingBitForBit) {
+#if defined(_WIN32)
+    // The reference is wrong there: msvcrt's roundf (Wine's at least) rounds 0.49999997 up to 1.
+    GTEST_SKIP() << "the C library's roundf is no reference on Windows";
+#endif
     std::uint64_t checked = 0;
     const auto same = [&](float v) {
         ++checked;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include "loom/core/shared_library.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -28,10 +28,12 @@ const lc::clap_plugin_entry_t& fresh_entry() {
     const fs::path copy = fs::temp_directory_path() /
                           ("loom_test_plugin_" + std::to_string(getpid()) + "_" + std::to_string(copies++) + ".clap");
     fs::copy_file(LOOM_TEST_PLUGIN_PATH, copy, fs::copy_options::overwrite_existing);
-    void* module = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
-    fs::remove(copy);
-    if (module == nullptr) loom::fatal(dlerror());
-    return *static_cast<const lc::clap_plugin_entry_t*>(dlsym(module, "clap_entry"));
+    void* module = loom::open_library(copy.string());
+    // Windows keeps a loaded module's file: the copy stays in the temporary folder there.
+    std::error_code kept;
+    fs::remove(copy, kept);
+    if (module == nullptr) loom::fatal(loom::library_error());
+    return *static_cast<const lc::clap_plugin_entry_t*>(loom::library_symbol(module, "clap_entry"));
 }
 
 const lc::clap_plugin_factory_t& factory_of(const lc::clap_plugin_entry_t& entry) {
@@ -160,8 +162,13 @@ TEST(ClapFactory, CreatesForAnyClap1Host) {
 }
 
 // The module's operator new must be the test executable's counting one, or the tests that
-// expect no allocation while processing would prove nothing.
+// expect no allocation while processing would prove nothing. A Windows DLL keeps its own
+// operator new (nothing interposes it), so there only the tests that drive the wrapper compiled
+// into the test executable count allocations.
 TEST(ClapFactory, ModuleAllocationsAreCounted) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a Windows module's allocations are its own";
+#endif
     const lc::clap_plugin_factory_t& factory = test_plugin_factory();
     FakeHost host;
     const AllocationCounter allocations;

@@ -2,7 +2,7 @@
 
 #include "loom/core/fatal.hpp"
 
-#include <dlfcn.h>
+#include "loom/core/shared_library.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -136,9 +136,9 @@ AudioBlock::AudioBlock(std::vector<std::vector<float>> input_channels, std::uint
 }
 
 const lc::clap_plugin_entry_t& module_entry(const char* path) {
-    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) fatal(std::string("cannot load the plug-in module: ") + dlerror());
-    const auto* entry = static_cast<const lc::clap_plugin_entry_t*>(dlsym(module, "clap_entry"));
+    void* module = loom::open_library(path);
+    if (module == nullptr) fatal("cannot load the plug-in module: " + loom::library_error());
+    const auto* entry = static_cast<const lc::clap_plugin_entry_t*>(loom::library_symbol(module, "clap_entry"));
     if (entry == nullptr) fatal(std::string(path) + " has no clap_entry");
     return *entry;
 }

@@ -99,7 +99,7 @@ struct AudioBlock {
     AudioBlock& operator=(const AudioBlock&) = delete;
 };
 
-// The entry of the CLAP module at `path`, loaded with dlopen and never unloaded.
+// The entry of the CLAP module at `path`, loaded and never unloaded.
 const lc::clap_plugin_entry_t& module_entry(const char* path);
 // Its plug-in factory.
 const lc::clap_plugin_factory_t& module_factory(const char* path);

@@ -8,7 +8,8 @@
 # same export unit linked with a generic main, writes from the module's factory after each
 # link. On macOS it is a bundle Contents/MacOS/<name> with an Info.plist (BUNDLE_ID, default
 # "loom.<name>"; VERSION, default 1.0.0), exporting GetPluginFactory, bundleEntry and bundleExit
-# (not built or tested here). With tests on, ctest
+# (not built or tested here). On Windows it is Contents/x86_64-win/<name>.vst3, a DLL exporting
+# GetPluginFactory, InitDll and ExitDll. With tests on, ctest
 # checks the exported symbols.
 
 include_guard(GLOBAL)
@@ -42,6 +43,17 @@ function(loom_add_vst3_plugin target)
       LIBRARY_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY}
       MACOSX_BUNDLE_INFO_PLIST ${CMAKE_CURRENT_BINARY_DIR}/${target}.Info.plist)
     loom_module_exports(${target} SYMBOL GetPluginFactory bundleEntry bundleExit
+                        VERSION_SCRIPT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vst3_module.version
+                        TEST ${target}.ExportsOnlyModuleFunctions)
+    set(resources ${bundle}/Contents/Resources)
+  elseif(WIN32)
+    # Contents/x86_64-win/<name>.vst3, a DLL exporting GetPluginFactory, InitDll and ExitDll.
+    set_target_properties(${target} PROPERTIES
+      PREFIX ""
+      OUTPUT_NAME ${arg_OUTPUT_NAME}
+      SUFFIX ".vst3"
+      LIBRARY_OUTPUT_DIRECTORY ${bundle}/Contents/x86_64-win)
+    loom_module_exports(${target} SYMBOL GetPluginFactory InitDll ExitDll
                         VERSION_SCRIPT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vst3_module.version
                         TEST ${target}.ExportsOnlyModuleFunctions)
     set(resources ${bundle}/Contents/Resources)

@@ -1,7 +1,10 @@
 #include "loom/vst3/host.hpp"
 
-#include <dlfcn.h>
+#include "loom/core/shared_library.hpp"
+
+#if !defined(_WIN32)
 #include <sys/utsname.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -121,38 +124,59 @@ tresult Handler::restartComponent(int32 flags) {
     return kResultOk;
 }
 
+// What differs between platforms: the binary's place in a bundle and the module's entry and
+// exit functions (required on Linux, optional on Windows).
+#if defined(_WIN32)
+namespace {
+constexpr const char* ENTRY_NAME = "InitDll";
+constexpr const char* EXIT_NAME = "ExitDll";
+constexpr bool ENTRY_REQUIRED = false;
+std::string machine_folder() { return "x86_64-win"; }
+constexpr const char* BINARY_SUFFIX = ".vst3";
+} // namespace
+#else
+namespace {
+constexpr const char* ENTRY_NAME = "ModuleEntry";
+constexpr const char* EXIT_NAME = "ModuleExit";
+constexpr bool ENTRY_REQUIRED = true;
+std::string machine_folder() {
+    utsname machine{};
+    uname(&machine);
+    return std::string(machine.machine) + "-linux";
+}
+constexpr const char* BINARY_SUFFIX = ".so";
+} // namespace
+#endif
+
 std::string Module::binary_path(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code error;
     if (!fs::is_directory(path, error)) return path;
     fs::path bundle(path);
     if (!bundle.has_filename()) bundle = bundle.parent_path();
-    utsname machine{};
-    uname(&machine);
-    return (bundle / "Contents" / (std::string(machine.machine) + "-linux") / (bundle.stem().string() + ".so"))
-        .string();
+    return (bundle / "Contents" / machine_folder() / (bundle.stem().string() + BINARY_SUFFIX)).string();
 }
 
 Module::Module(const std::string& path) {
     const std::string binary = binary_path(path);
-    handle = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle = open_library(binary);
     if (handle == nullptr) {
-        const char* why = dlerror();
-        error = why != nullptr ? why : "cannot load " + binary;
+        error = library_error();
         return;
     }
-    auto entry = reinterpret_cast<ModuleEntryFunc>(dlsym(handle, "ModuleEntry"));
-    auto get_factory = reinterpret_cast<GetFactoryProc>(dlsym(handle, "GetPluginFactory"));
-    auto exit = reinterpret_cast<ModuleExitFunc>(dlsym(handle, "ModuleExit"));
-    if (entry == nullptr || get_factory == nullptr || exit == nullptr) {
-        error = "not a VST 3 module (ModuleEntry, ModuleExit and GetPluginFactory are needed)";
+    auto entry = reinterpret_cast<ModuleEntryFunc>(library_symbol(handle, ENTRY_NAME));
+    auto get_factory = reinterpret_cast<GetFactoryProc>(library_symbol(handle, "GetPluginFactory"));
+    auto exit = reinterpret_cast<ModuleExitFunc>(library_symbol(handle, EXIT_NAME));
+    if (get_factory == nullptr || (ENTRY_REQUIRED && (entry == nullptr || exit == nullptr))) {
+        error = ENTRY_REQUIRED ? "not a VST 3 module (ModuleEntry, ModuleExit and GetPluginFactory are needed)"
+                               : "not a VST 3 module (GetPluginFactory is needed)";
         return;
     }
-    if (!entry(handle)) {
-        error = "the module refused to load (ModuleEntry returned false)";
+    if (entry != nullptr && !entry(handle)) {
+        error = std::string("the module refused to load (") + ENTRY_NAME + " returned false)";
         return;
     }
-    entered = true;
+    entered = entry != nullptr;
     factory = get_factory();
     if (factory == nullptr) error = "the module has no factory (GetPluginFactory returned null)";
 }
@@ -160,9 +184,9 @@ Module::Module(const std::string& path) {
 Module::~Module() {
     if (factory != nullptr) factory->release();
     if (entered) {
-        if (auto exit = reinterpret_cast<ModuleExitFunc>(dlsym(handle, "ModuleExit")); exit != nullptr) exit();
+        if (auto exit = reinterpret_cast<ModuleExitFunc>(library_symbol(handle, EXIT_NAME)); exit != nullptr) exit();
     }
-    if (handle != nullptr) dlclose(handle);
+    close_library(handle);
 }
 
 std::string utf8(const char16* units, std::size_t size) {

@@ -1,6 +1,8 @@
 // Our VST 3 declarations against the interface sheet of SDK 3.7.14 for 64-bit Linux: the size,
 // alignment and the offset of every field of every record we declare, the bytes of every
-// interface id, the slot of every method of every interface in order, and every constant.
+// interface id, the slot of every method of every interface in order, and every constant. The
+// same test runs in the Windows build, where the ids take the COM byte order and the result codes
+// are HRESULTs; everything else is the same there.
 
 #include "loom/vst3/abi.hpp"
 
@@ -395,6 +397,14 @@ TEST(Abi, EveryMethodSitsInItsSlot) {
     for (const SlotRow& row : rows) EXPECT_EQ(row.slot, row.expected) << row.method;
 }
 
+// Which byte of an id's most-significant-first form (the rows below) sits at each position: on
+// Windows the first word and both halves of the second are little-endian (the COM GUID layout).
+#if defined(_WIN32)
+constexpr std::size_t PLATFORM_ORDER[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+#else
+constexpr std::size_t PLATFORM_ORDER[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+#endif
+
 struct IidRow {
     const char* name;
     Uid iid;
@@ -481,15 +491,20 @@ TEST(Abi, InterfaceIdsAreTheSheetsBytes) {
     };
     for (const IidRow& row : rows)
         for (std::size_t i = 0; i < 16; ++i)
-            EXPECT_EQ(static_cast<unsigned>(static_cast<unsigned char>(row.iid[i])), row.bytes[i])
+            EXPECT_EQ(static_cast<unsigned>(static_cast<unsigned char>(row.iid[i])), row.bytes[PLATFORM_ORDER[i]])
                 << row.name << " byte " << i;
 }
 
-TEST(Abi, IdsAreBuiltFromTheirWordsMostSignificantByteFirst) {
+TEST(Abi, IdsAreBuiltFromTheirWordsInThePlatformsByteOrder) {
     // The sheet's worked example.
     const Uid id = make_tuid(0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802);
+#if defined(_WIN32)
+    const unsigned char expected[16] = {0x31, 0xFF, 0x31, 0xE8, 0xD5, 0xF2, 0x01, 0x43,
+                                        0x92, 0x8E, 0xBB, 0xEE, 0x25, 0x69, 0x78, 0x02};
+#else
     const unsigned char expected[16] = {0xE8, 0x31, 0xFF, 0x31, 0xF2, 0xD5, 0x43, 0x01,
                                         0x92, 0x8E, 0xBB, 0xEE, 0x25, 0x69, 0x78, 0x02};
+#endif
     EXPECT_EQ(std::memcmp(id.data(), expected, 16), 0);
     EXPECT_TRUE(same_uid(IComponent::iid.data(), id));
     EXPECT_FALSE(same_uid(IAudioProcessor::iid.data(), id));
@@ -504,6 +519,18 @@ struct ConstantRow {
 
 TEST(Abi, ConstantsHaveTheSheetsValues) {
     const ConstantRow rows[] = {
+#if defined(_WIN32)
+        // HRESULTs, as the signed 32-bit tresult holds them.
+        {"kNoInterface", static_cast<std::int64_t>(kNoInterface), std::int32_t(0x80004002u)},
+        {"kResultOk", static_cast<std::int64_t>(kResultOk), 0},
+        {"kResultTrue", static_cast<std::int64_t>(kResultTrue), 0},
+        {"kResultFalse", static_cast<std::int64_t>(kResultFalse), 1},
+        {"kInvalidArgument", static_cast<std::int64_t>(kInvalidArgument), std::int32_t(0x80070057u)},
+        {"kNotImplemented", static_cast<std::int64_t>(kNotImplemented), std::int32_t(0x80004001u)},
+        {"kInternalError", static_cast<std::int64_t>(kInternalError), std::int32_t(0x80004005u)},
+        {"kNotInitialized", static_cast<std::int64_t>(kNotInitialized), std::int32_t(0x8000FFFFu)},
+        {"kOutOfMemory", static_cast<std::int64_t>(kOutOfMemory), std::int32_t(0x8007000Eu)},
+#else
         {"kNoInterface", static_cast<std::int64_t>(kNoInterface), -1},
         {"kResultOk", static_cast<std::int64_t>(kResultOk), 0},
         {"kResultTrue", static_cast<std::int64_t>(kResultTrue), 0},
@@ -513,6 +540,7 @@ TEST(Abi, ConstantsHaveTheSheetsValues) {
         {"kInternalError", static_cast<std::int64_t>(kInternalError), 4},
         {"kNotInitialized", static_cast<std::int64_t>(kNotInitialized), 5},
         {"kOutOfMemory", static_cast<std::int64_t>(kOutOfMemory), 6},
+#endif
         {"kAudio", static_cast<std::int64_t>(kAudio), 0},
         {"kEvent", static_cast<std::int64_t>(kEvent), 1},
         {"kNumMediaTypes", static_cast<std::int64_t>(kNumMediaTypes), 2},
@@ -647,7 +675,11 @@ TEST(Abi, TextConstantsAreTheSheets) {
         {kVstComponentControllerClass, "Component Controller Class"},
         {kPluginCompatibilityClass, "Plugin Compatibility Class"},
         {ViewType::kEditor, "editor"},
+#if defined(_WIN32)
+        {kPlatformString, "WIN"},
+#else
         {kPlatformString, "Linux"},
+#endif
         {kPlatformTypeX11EmbedWindowID, "X11EmbedWindowID"},
         {kPlatformTypeNSView, "NSView"},
         {kPlatformTypeHWND, "HWND"},

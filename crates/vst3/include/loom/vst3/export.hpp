@@ -6,7 +6,8 @@
 //   LOOM_VST3_EXPORT(kiln::Kiln, kiln::IDENTITY);
 //
 // which defines the module's exported functions with C linkage: `GetPluginFactory`, and
-// `ModuleEntry` and `ModuleExit` on Linux (`bundleEntry` and `bundleExit` on macOS).
+// `ModuleEntry` and `ModuleExit` on Linux (`bundleEntry` and `bundleExit` on macOS, `InitDll` and
+// `ExitDll` on Windows, where the module's export list names them).
 
 #include "loom/core/identity.hpp"
 #include "loom/core/inner.hpp"
@@ -34,6 +35,10 @@ struct Export {
 #define LOOM_VST3_MODULE_ENTRY_EXIT                                                                                    \
     extern "C" [[gnu::visibility("default")]] bool bundleEntry(void*) { return ::loom::vst3::module_entry(); }         \
     extern "C" [[gnu::visibility("default")]] bool bundleExit() { return ::loom::vst3::module_exit(); }
+#elif defined(_WIN32)
+#define LOOM_VST3_MODULE_ENTRY_EXIT                                                                                    \
+    extern "C" bool InitDll() { return ::loom::vst3::module_entry(); }                                                 \
+    extern "C" bool ExitDll() { return ::loom::vst3::module_exit(); }
 #else
 #define LOOM_VST3_MODULE_ENTRY_EXIT                                                                                    \
     extern "C" [[gnu::visibility("default")]] bool ModuleEntry(void*) { return ::loom::vst3::module_entry(); }         \

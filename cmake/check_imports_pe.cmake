@@ -1,0 +1,26 @@
+# cmake -DOBJDUMP=<objdump> -DMODULE=<dll> -P check_imports_pe.cmake
+# Fails unless the Windows module imports only DLLs that every Windows has: the C++ runtime,
+# libgcc and winpthread must be linked in (no libstdc++-6.dll, libgcc_s_seh-1.dll or
+# libwinpthread-1.dll beside the module).
+set(allowed KERNEL32.DLL MSVCRT.DLL)
+execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} failed on ${MODULE}: ${errors}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" entries "${listing}")
+set(dlls "")
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "^DLL Name: *" "" dll "${entry}")
+  string(STRIP "${dll}" dll)
+  string(TOUPPER "${dll}" dll)
+  list(APPEND dlls ${dll})
+endforeach()
+if(NOT dlls)
+  message(FATAL_ERROR "${MODULE}: no import table found in the objdump listing")
+endif()
+set(others ${dlls})
+list(REMOVE_ITEM others ${allowed})
+if(others)
+  message(FATAL_ERROR "${MODULE} imports [${others}], beyond the allowed [${allowed}]")
+endif()
+message(STATUS "${MODULE} imports only [${dlls}]")
