@@ -1,6 +1,7 @@
 #include "loom/core/param.hpp"
 
 #include "loom/core/fatal.hpp"
+#include "loom/core/round.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -28,7 +29,7 @@ std::string_view invalid(const ParamInfo& info) {
 float ParamInfo::apply_rule(float value) const noexcept {
     if (std::isnan(value)) return default_value;
     float v = value < min ? min : (value > max ? max : value);
-    if (kind == ParamKind::Choice || kind == ParamKind::Toggle) v = std::round(v);
+    if (kind == ParamKind::Choice || kind == ParamKind::Toggle) v = round_half_away(v);
     return v;
 }
 
@@ -36,7 +37,7 @@ std::string ParamInfo::display(float value) const {
     if (formatter != nullptr) return formatter(value);
     switch (kind) {
     case ParamKind::Choice: {
-        const float r = std::isnan(value) || value < 0.0f ? 0.0f : std::round(value);
+        const float r = std::isnan(value) || value < 0.0f ? 0.0f : round_half_away(value);
         const std::size_t last = choices.empty() ? 0 : choices.size() - 1;
         const std::size_t index = r >= static_cast<float>(last) ? last : static_cast<std::size_t>(r);
         return choices.empty() ? std::string() : std::string(choices[index]);

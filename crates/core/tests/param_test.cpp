@@ -52,6 +52,7 @@ TEST(ParamRule, CorrectsEveryWrittenValue) {
         {"ToggleRoundsUp", BYPASS, 0.6f, 1},
         {"ToggleHalfRoundsAway", BYPASS, 0.5f, 1},
         {"ToggleBelowHalf", BYPASS, 0.49f, 0},
+        {"ToggleJustBelowHalf", BYPASS, 0.49999997f, 0}, // some C libraries' roundf say 1
         {"ChoiceHalfRoundsAway", STEPS, 2.5f, 3},
         {"ChoiceNegativeClamps", STEPS, -4, 0},
         {"ReadOnlyClampsButKeepsFraction", METER, -3.7f, -3.7f},
@@ -137,6 +138,7 @@ const DisplayCase DISPLAYS[] = {
     {"Infinity", {.id = "x"}, INF, "inf"},
     {"MinusInfinity", {.id = "x"}, -INF, "-inf"},
     {"ChoiceBelowHalf", MODE, 0.4f, "Soft"},
+    {"ChoiceJustBelowHalf", MODE, 0.49999997f, "Soft"},
     {"ChoiceHalf", MODE, 0.5f, "Hard"},
     {"ChoiceBeyondLast", MODE, 7, "Hard"},
     {"ChoiceNegative", MODE, -1, "Soft"},

@@ -1,6 +1,7 @@
 #include "blocks/dynamics.hpp"
 
 #include "blocks/memory.hpp"
+#include "loom/core/round.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +76,7 @@ void Dynamics::configure(std::span<const float> args) noexcept {
 
 // L = fs × lookahead_ms × 0.001 rounded half away from zero (a negative value as 0).
 void Dynamics::prepare(float rate, std::uint32_t channel_count) noexcept {
-    const float samples = std::round(rate * lookahead_ms * 0.001f);
+    const float samples = round_half_away(rate * lookahead_ms * 0.001f);
     lookahead = samples > 0.0f ? static_cast<std::uint32_t>(std::min(samples, 4.0e9f)) : 0u;
     gain.assign(channel_count, 0.0f);
     mean_square.assign(channel_count, 0.0f);

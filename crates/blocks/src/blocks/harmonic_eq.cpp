@@ -2,6 +2,7 @@
 
 #include "blocks/lanes.hpp"
 #include "blocks/memory.hpp"
+#include "loom/core/round.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,7 @@ constexpr std::uint32_t PEAK = 4;
 // A harmonic count or number: the nearest whole number, halves away from zero, held to
 // 1 .. 32 (a NaN is taken as 1) so that every band index stays in range.
 std::uint32_t harmonic_number(float value) noexcept {
-    const float whole = std::round(value);
+    const float whole = round_half_away(value);
     if (!(whole >= 1.0f)) return 1;
     if (whole >= static_cast<float>(HarmonicEq::MAX_BANDS)) return HarmonicEq::MAX_BANDS;
     return static_cast<std::uint32_t>(whole);
