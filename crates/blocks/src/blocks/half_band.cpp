@@ -63,8 +63,6 @@ void half_band_dot(const float* taps, std::size_t count, const float* x, float* 
     std::memcpy(out, acc.data(), sizeof acc);
 }
 
-namespace {} // namespace
-
 namespace {
 
 // The largest m `half_band_half` considers.
