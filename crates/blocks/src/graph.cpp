@@ -88,10 +88,8 @@ void clear_frame(Frame& frame) noexcept {
 }
 
 // Delays the first `len` samples of every channel by the ring length, exchanging each
-// sample with the one stored that many samples ago. The rings keep the blocks' rule for
-// memory (blocks/memory.hpp): a sample that is not finite is stored as 0, so a bad sample
-// from the host does not come out of an aligned dry path a latency later, in a buffer of
-// clean audio.
+// sample with the one stored that many samples ago: what goes in comes out that much later,
+// bit for bit.
 void delay(std::vector<std::vector<float>>& lines, std::uint32_t& position, Frame& frame) noexcept {
     if (lines.empty() || lines.front().empty()) return;
     const std::size_t length = lines.front().size();
@@ -101,9 +99,7 @@ void delay(std::vector<std::vector<float>>& lines, std::uint32_t& position, Fram
         std::array<float, FRAME_SIZE>& samples = frame.channels[ch];
         std::size_t q = position;
         for (std::uint32_t j = 0; j < frame.len; ++j) {
-            const float in = samples[j];
-            samples[j] = ring[q];
-            ring[q] = std::isfinite(in) ? in : 0.0f;
+            std::swap(samples[j], ring[q]);
             if (++q == length) q = 0;
         }
     }

@@ -248,6 +248,9 @@ TEST_F(GraphRun, BypassCrossfadesAndStopsTheInnerNode) {
     }
 }
 
+// The sample bit for bit: a NaN keeps its payload and an infinity stays what it was.
+std::uint32_t bits(float x) { return std::bit_cast<std::uint32_t>(x); }
+
 TEST_F(GraphRun, BypassedOutputIsTheInputDelayedByTheLatency) {
     Graph graph = build(
         R"~({"chain":[{"block":"gain","args":{"gain_db":-6.0206}},{"block":"probe","args":{"delay":5}}],"bypass":"bypass"})~");
@@ -255,7 +258,10 @@ TEST_F(GraphRun, BypassedOutputIsTheInputDelayedByTheLatency) {
     prepare(graph, 1);
     Probe& probe = probe_of(child(mix_of(graph.root_node()).node, 1));
     params.at(BYPASS).set(1.0f);
-    const Signal input = make_signal(1, 160);
+    Signal input = make_signal(1, 160);
+    input[0][10] = NaN; // bad samples come out as they went in, 5 samples later
+    input[0][18] = INF;
+    input[0][40] = -INF;
     Signal audio = input;
     run(graph, params, audio, 0, 20);
     run(graph, params, audio, 20, 50);
@@ -267,7 +273,7 @@ TEST_F(GraphRun, BypassedOutputIsTheInputDelayedByTheLatency) {
         SCOPED_TRACE(n);
         const float dry = n < 5 ? 0.0f : input[0][n - 5];
         if (n < 96) {
-            EXPECT_EQ(audio[0][n], dry);
+            EXPECT_EQ(bits(audio[0][n]), bits(dry));
         } else if (n < 128) {
             // The inner node stood still while bypassed: its delay holds silence until it has
             // been fed 5 samples again.
@@ -1348,9 +1354,6 @@ TEST_F(GraphRun, ChainSumsStopAtTheLargestCount) {
         EXPECT_EQ(graph->tail_for(params), UINT32_MAX);
     }
 }
-
-// The sample bit for bit: a NaN keeps its payload and an infinity stays what it was.
-std::uint32_t bits(float x) { return std::bit_cast<std::uint32_t>(x); }
 
 // With the bypass fully on the output is the dry sample itself, infinities and NaN included;
 // during the crossfade the blend stands, so an infinity meeting its own wet copy gives NaN.

@@ -359,7 +359,8 @@ class PluginHostileInput : public ::testing::TestWithParam<std::tuple<PluginRow,
 // At the defaults and with every parameter at its lowest and at its highest (toggles off): a
 // buffer spoiled by the value never crashes and, when the value is finite, comes out clean;
 // the next two seconds of ordinary audio, longer than any echo or glide, come out clean
-// whatever it was.
+// whatever it was, once the plug-in's latency has passed (a dry path aligned to that latency
+// hands its input on unchanged, a bad sample included, that much later).
 TEST_P(PluginHostileInput, LeavesNoTraceInTheAudioAfterIt) {
     const auto& [row, hostile] = GetParam();
     enum Corner { Defaults, Lowest, Highest };
@@ -391,9 +392,13 @@ TEST_P(PluginHostileInput, LeavesNoTraceInTheAudioAfterIt) {
         if (std::isfinite(hostile.value)) {
             EXPECT_TRUE(clean(audio));
         }
+        const std::size_t latency = plugin->latency();
+        ASSERT_LT(latency, 480u);
         for (std::size_t buffer = 2; buffer < 2 + 200; ++buffer) {
             fill(buffer, false);
             plugin->process(buffers, loom::ProcessContext{});
+            if (buffer == 2)
+                for (auto& channel : audio) std::fill_n(channel.begin(), latency, 0.0f);
             ASSERT_TRUE(clean(audio)) << "buffer " << buffer;
         }
     }
