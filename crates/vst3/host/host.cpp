@@ -1,6 +1,7 @@
 #include "loom/vst3/host.hpp"
 
 #include "loom/core/shared_library.hpp"
+#include "loom/core/text.hpp"
 
 #if !defined(_WIN32)
 #include <sys/utsname.h>
@@ -199,21 +200,7 @@ std::string utf8(const char16* units, std::size_t size) {
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        loom::text::append_utf8(out, c);
     }
     return out;
 }
