@@ -47,6 +47,21 @@ std::string join(std::span<const std::string_view> items, std::string_view separ
     return out;
 }
 
+std::string flag_words(std::uint32_t flags, std::span<const FlagWord> words) {
+    std::vector<std::string> out;
+    std::uint32_t rest = flags;
+    for (const auto& [bit, word] : words) {
+        if ((flags & bit) != 0) out.emplace_back(word);
+        rest &= ~bit;
+    }
+    if (rest != 0) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(rest));
+        out.emplace_back(hex);
+    }
+    return out.empty() ? std::string("none") : join(out, ", ");
+}
+
 std::size_t text_width(std::string_view text) noexcept {
     std::size_t n = 0;
     for (std::size_t at = 0; at < text.size();) {

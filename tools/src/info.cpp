@@ -22,7 +22,7 @@ constexpr std::uint32_t INFO_MAX_FRAMES = 512;
 constexpr std::size_t MOST_CHOICES_LISTED = 16;
 
 std::string flag_words(lc::clap_param_info_flags flags) {
-    static constexpr std::pair<lc::clap_param_info_flags, std::string_view> WORDS[] = {
+    static constexpr FlagWord WORDS[] = {
         {lc::CLAP_PARAM_IS_STEPPED, "stepped"},
         {lc::CLAP_PARAM_IS_PERIODIC, "periodic"},
         {lc::CLAP_PARAM_IS_HIDDEN, "hidden"},
@@ -41,18 +41,7 @@ std::string flag_words(lc::clap_param_info_flags flags) {
         {lc::CLAP_PARAM_REQUIRES_PROCESS, "requires process"},
         {lc::CLAP_PARAM_IS_ENUM, "enum"},
     };
-    std::vector<std::string> words;
-    lc::clap_param_info_flags rest = flags;
-    for (const auto& [bit, word] : WORDS) {
-        if ((flags & bit) != 0) words.emplace_back(word);
-        rest &= ~bit;
-    }
-    if (rest != 0) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%x", rest);
-        words.emplace_back(hex);
-    }
-    return words.empty() ? std::string("none") : join(words, ", ");
+    return loom::tool::flag_words(static_cast<std::uint32_t>(flags), WORDS);
 }
 
 // "0 to 1 (Soft, Hard)" for a stepped parameter with few steps, "0 to 24" otherwise.

@@ -37,24 +37,13 @@ std::string id_text(const v3::Uid& id) {
 }
 
 std::string flag_words(std::int32_t flags) {
-    static constexpr std::pair<std::int32_t, std::string_view> WORDS[] = {
+    static constexpr FlagWord WORDS[] = {
         {v3::ParameterInfo::kCanAutomate, "automatable"},  {v3::ParameterInfo::kIsReadOnly, "read-only"},
         {v3::ParameterInfo::kIsWrapAround, "wrap-around"}, {v3::ParameterInfo::kIsList, "list"},
         {v3::ParameterInfo::kIsHidden, "hidden"},          {v3::ParameterInfo::kIsProgramChange, "program change"},
         {v3::ParameterInfo::kIsBypass, "bypass"},
     };
-    std::vector<std::string> words;
-    std::int32_t rest = flags;
-    for (const auto& [bit, word] : WORDS) {
-        if ((flags & bit) != 0) words.emplace_back(word);
-        rest &= ~bit;
-    }
-    if (rest != 0) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(rest));
-        words.emplace_back(hex);
-    }
-    return words.empty() ? std::string("none") : join(words, ", ");
+    return loom::tool::flag_words(static_cast<std::uint32_t>(flags), WORDS);
 }
 
 // "0 to 24", or "0 to 1 (Soft, Hard)" for a parameter of few steps.

@@ -3,6 +3,7 @@
 // table with aligned columns. Used by every command that prints more than one line.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,16 @@ std::string format_fixed(double value, int decimals);
 // The items joined by `separator`.
 std::string join(std::span<const std::string> items, std::string_view separator);
 std::string join(std::span<const std::string_view> items, std::string_view separator);
+
+// A flag's bit and the word for it.
+struct FlagWord {
+    std::uint32_t bit;
+    std::string_view word;
+};
+
+// The words of the bits of `flags` that `words` names, in its order, then the bits left over
+// in hex ("0x40"); "none" when no bit is set.
+std::string flag_words(std::uint32_t flags, std::span<const FlagWord> words);
 
 // A text table: one header row, then rows; columns are separated by two blanks and padded
 // to their widest cell (counted in characters, not bytes). Columns listed in
