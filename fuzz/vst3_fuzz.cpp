@@ -49,13 +49,6 @@ private:
     bool overclaim;
 };
 
-template <class I>
-I* ask(v3::FUnknown* object) {
-    void* found = nullptr;
-    object->queryInterface(I::iid.data(), &found);
-    return static_cast<I*>(found);
-}
-
 std::vector<std::uint8_t> saved(v3::IComponent* component) {
     v3::host::MemoryStream stream;
     expect(component->getState(&stream) == v3::kResultOk, "the state could not be saved");
@@ -161,8 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     loom::fuzz::Reader in(data, size);
     auto* object = new v3::Component(loom::make_inner<kiln::Kiln>());
     v3::IComponent* component = object;
-    auto* processor = ask<v3::IAudioProcessor>(component);
-    auto* controller = ask<v3::IEditController>(component);
+    auto* processor = v3::host::query<v3::IAudioProcessor>(component);
+    auto* controller = v3::host::query<v3::IEditController>(component);
     component->initialize(nullptr);
     v3::ProcessSetup setup{v3::kRealtime, v3::kSample32, 1156, 48000.0};
     processor->setupProcessing(setup);

@@ -74,13 +74,6 @@ std::vector<float> render_clap() {
     return samples;
 }
 
-template <class I>
-I* ask(v3::FUnknown* object) {
-    void* found = nullptr;
-    if (object->queryInterface(I::iid.data(), &found) != v3::kResultOk) return nullptr;
-    return static_cast<I*>(found);
-}
-
 // Every output sample of the VST 3 module, through the same moves given as normalised values.
 std::vector<float> render_vst3() {
     v3::host::Module module(KILN_VST3_PATH);
@@ -94,8 +87,8 @@ std::vector<float> render_vst3() {
     EXPECT_EQ(module.factory->createInstance(info.cid, v3::IComponent::iid.data(), &object), v3::kResultOk);
     auto* component = static_cast<v3::IComponent*>(object);
     EXPECT_EQ(component->initialize(nullptr), v3::kResultOk);
-    auto* processor = ask<v3::IAudioProcessor>(component);
-    auto* controller = ask<v3::IEditController>(component);
+    auto* processor = v3::host::query<v3::IAudioProcessor>(component);
+    auto* controller = v3::host::query<v3::IEditController>(component);
     v3::SpeakerArrangement in = 3, out = 3;
     EXPECT_EQ(processor->setBusArrangements(&in, 1, &out, 1), v3::kResultTrue);
     v3::ProcessSetup setup{v3::kRealtime, v3::kSample32, static_cast<v3::int32>(MAX_FRAMES), RATE};

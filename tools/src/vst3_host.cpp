@@ -12,13 +12,6 @@ namespace {
 std::string field(const char* text, std::size_t size) { return {text, strnlen(text, size)}; }
 
 template <class I>
-I* ask(v3::FUnknown* object) {
-    void* found = nullptr;
-    if (object == nullptr || object->queryInterface(I::iid.data(), &found) != v3::kResultOk) return nullptr;
-    return static_cast<I*>(found);
-}
-
-template <class I>
 void drop(I*& pointer) noexcept {
     if (pointer != nullptr) pointer->release();
     pointer = nullptr;
@@ -39,8 +32,8 @@ Result<std::unique_ptr<Vst3Module>> Vst3Module::load(const std::string& path) {
     if (m->module.factory == nullptr) return fail("cannot load '" + path + "': " + m->module.error);
     v3::IPluginFactory& f = *m->module.factory;
     f.getFactoryInfo(&m->factory_info);
-    v3::IPluginFactory2* f2 = ask<v3::IPluginFactory2>(&f);
-    v3::IPluginFactory3* f3 = ask<v3::IPluginFactory3>(&f);
+    v3::IPluginFactory2* f2 = v3::host::query<v3::IPluginFactory2>(&f);
+    v3::IPluginFactory3* f3 = v3::host::query<v3::IPluginFactory3>(&f);
     for (v3::int32 i = 0; i < f.countClasses(); ++i) {
         Vst3Class c;
         v3::PClassInfoW w{};
@@ -99,9 +92,9 @@ Result<std::unique_ptr<Vst3Plugin>> Vst3Plugin::create(const Vst3Module& module,
         return fail("the module cannot create " + chosen->name + " as a component");
     p->component = static_cast<v3::IComponent*>(object);
     if (p->component->initialize(nullptr) != v3::kResultOk) return fail(chosen->name + " refused to initialize");
-    p->processor = ask<v3::IAudioProcessor>(p->component);
+    p->processor = v3::host::query<v3::IAudioProcessor>(p->component);
     if (p->processor == nullptr) return fail(chosen->name + " is no audio processor");
-    p->controller = ask<v3::IEditController>(p->component);
+    p->controller = v3::host::query<v3::IEditController>(p->component);
     p->single = p->controller != nullptr;
     if (!p->single) {
         // A controller class of its own, connected to the component directly.
@@ -115,8 +108,8 @@ Result<std::unique_ptr<Vst3Plugin>> Vst3Plugin::create(const Vst3Module& module,
         if (p->controller->initialize(nullptr) != v3::kResultOk)
             return fail(chosen->name + "'s controller refused to initialize");
         p->controller_initialized = true;
-        p->component_point = ask<v3::IConnectionPoint>(p->component);
-        p->controller_point = ask<v3::IConnectionPoint>(p->controller);
+        p->component_point = v3::host::query<v3::IConnectionPoint>(p->component);
+        p->controller_point = v3::host::query<v3::IConnectionPoint>(p->controller);
         if (p->component_point != nullptr && p->controller_point != nullptr) {
             p->component_point->connect(p->controller_point);
             p->controller_point->connect(p->component_point);

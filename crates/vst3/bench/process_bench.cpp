@@ -18,20 +18,13 @@ namespace {
 
 namespace v3 = loom::vst3;
 
-template <class I>
-I* ask(v3::FUnknown* object) {
-    void* found = nullptr;
-    object->queryInterface(I::iid.data(), &found);
-    return static_cast<I*>(found);
-}
-
 // range(0): channels, range(1): frames, range(2): points per queue (two queues, gain 1 and tone).
 void BM_Vst3Process(benchmark::State& state) {
     const auto channels = static_cast<std::uint32_t>(state.range(0));
     const auto frames = static_cast<v3::int32>(state.range(1));
     const auto points = static_cast<v3::int32>(state.range(2));
     auto* component = static_cast<v3::IComponent*>(new v3::Component(loom::make_inner<loom::test::GainPlugin>()));
-    auto* processor = ask<v3::IAudioProcessor>(component);
+    auto* processor = v3::host::query<v3::IAudioProcessor>(component);
     component->initialize(nullptr);
     v3::SpeakerArrangement arr = v3::arrangement_for(channels), in_arr = arr;
     processor->setBusArrangements(&in_arr, 1, &arr, 1);

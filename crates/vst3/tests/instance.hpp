@@ -19,13 +19,7 @@ extern "C" loom::vst3::IPluginFactory* GetPluginFactory();
 
 namespace loom::test {
 
-// A host-side interface pointer of type `I`, or null.
-template <class I>
-I* query(vst3::FUnknown* object) {
-    void* found = nullptr;
-    if (object->queryInterface(I::iid.data(), &found) != vst3::kResultOk) return nullptr;
-    return static_cast<I*>(found);
-}
+using vst3::host::query;
 
 struct Instance {
     vst3::IComponent* component = nullptr;

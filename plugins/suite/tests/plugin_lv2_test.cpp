@@ -141,13 +141,6 @@ INSTANTIATE_TEST_SUITE_P(All, PluginLv2Samples,
                              return std::string(std::get<0>(row.param).name) + std::get<1>(row.param).name;
                          });
 
-template <class I>
-I* ask(v3::FUnknown* object) {
-    void* found = nullptr;
-    if (object->queryInterface(I::iid.data(), &found) != v3::kResultOk) return nullptr;
-    return static_cast<I*>(found);
-}
-
 class PluginLv2 : public ::testing::TestWithParam<PluginRow> {};
 
 // A state saved through VST 3 restores through LV2, and LV2 saves the same bytes back, which
@@ -161,7 +154,7 @@ TEST_P(PluginLv2, StateIsTheBytesOfVst3BothWays) {
     void* object = nullptr;
     ASSERT_EQ(module.factory->createInstance(info.cid, v3::IComponent::iid.data(), &object), v3::kResultOk);
     auto* component = static_cast<v3::IComponent*>(object);
-    auto* controller = ask<v3::IEditController>(component);
+    auto* controller = v3::host::query<v3::IEditController>(component);
     ASSERT_EQ(component->initialize(nullptr), v3::kResultOk);
     for (std::size_t i = 0; i < row.params.size(); ++i) {
         if (row.params[i].kind == loom::ParamKind::ReadOnly) continue;

@@ -24,13 +24,6 @@ using loom::test::PluginRow;
 
 constexpr std::uint32_t FRAMES = 100; // not a multiple of 32: periods straddle host blocks
 
-template <class I>
-I* ask(v3::FUnknown* object) {
-    void* found = nullptr;
-    if (object->queryInterface(I::iid.data(), &found) != v3::kResultOk) return nullptr;
-    return static_cast<I*>(found);
-}
-
 class PluginVst3Concurrency : public ::testing::TestWithParam<PluginRow> {};
 
 TEST_P(PluginVst3Concurrency, MainThreadRacesTheAudioThread) {
@@ -42,8 +35,8 @@ TEST_P(PluginVst3Concurrency, MainThreadRacesTheAudioThread) {
     void* object = nullptr;
     ASSERT_EQ(module.factory->createInstance(info.cid, v3::IComponent::iid.data(), &object), v3::kResultOk);
     auto* component = static_cast<v3::IComponent*>(object);
-    auto* processor = ask<v3::IAudioProcessor>(component);
-    auto* controller = ask<v3::IEditController>(component);
+    auto* processor = v3::host::query<v3::IAudioProcessor>(component);
+    auto* controller = v3::host::query<v3::IEditController>(component);
     v3::host::Handler handler;
     ASSERT_EQ(component->initialize(nullptr), v3::kResultOk);
     ASSERT_EQ(controller->setComponentHandler(&handler), v3::kResultOk);

@@ -42,13 +42,6 @@ using loom::test::PluginRow;
 using Signal = std::vector<std::vector<float>>;
 using kiln::test::noise;
 
-template <class I>
-I* ask(v3::FUnknown* object) {
-    void* found = nullptr;
-    if (object->queryInterface(I::iid.data(), &found) != v3::kResultOk) return nullptr;
-    return static_cast<I*>(found);
-}
-
 std::string field(const char* text, std::size_t size) { return {text, strnlen(text, size)}; }
 
 // One object of the row's bundle, set up for `channels` at `rate`, active and processing.
@@ -68,8 +61,8 @@ struct Vst3 {
         void* object = nullptr;
         EXPECT_EQ(module.factory->createInstance(info.cid, v3::IComponent::iid.data(), &object), v3::kResultOk);
         component = static_cast<v3::IComponent*>(object);
-        processor = ask<v3::IAudioProcessor>(component);
-        controller = ask<v3::IEditController>(component);
+        processor = v3::host::query<v3::IAudioProcessor>(component);
+        controller = v3::host::query<v3::IEditController>(component);
         EXPECT_EQ(component->initialize(nullptr), v3::kResultOk);
         v3::SpeakerArrangement arr =
             channels == 1 ? v3::SpeakerArr::kMono : (v3::SpeakerArrangement{1} << channels) - 1;
@@ -136,7 +129,7 @@ TEST_P(PluginVst3, DescribesItselfWithItsIdentity) {
     EXPECT_EQ(field(factory.vendor, sizeof factory.vendor), row.identity->vendor);
     EXPECT_EQ(field(factory.url, sizeof factory.url), row.identity->url);
     ASSERT_EQ(module.factory->countClasses(), 1);
-    auto* factory3 = ask<v3::IPluginFactory3>(module.factory);
+    auto* factory3 = v3::host::query<v3::IPluginFactory3>(module.factory);
     ASSERT_NE(factory3, nullptr);
     v3::PClassInfoW info{};
     ASSERT_EQ(factory3->getClassInfoUnicode(0, &info), v3::kResultOk);

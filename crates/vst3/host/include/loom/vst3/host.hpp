@@ -16,6 +16,15 @@
 
 namespace loom::vst3::host {
 
+// `object`'s interface `I`, with one more reference to it, or null when `object` is null or
+// does not have it.
+template <class I>
+I* query(FUnknown* object) noexcept {
+    void* found = nullptr;
+    if (object == nullptr || object->queryInterface(I::iid.data(), &found) != kResultOk) return nullptr;
+    return static_cast<I*>(found);
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
